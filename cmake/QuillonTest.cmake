@@ -1,0 +1,28 @@
+# One call adds a test executable and registers it with CTest.
+#   quillon_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [GTEST] [QT] [LABELS l...] [TIMEOUT s])
+# GTEST links GoogleTest's main and lists the cases individually; QT runs the
+# QtTest executable headless (offscreen) with its own temporary HOME.
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(quillon_add_test)
+  cmake_parse_arguments(T "GTEST;QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 300)
+  endif()
+  add_executable(${T_NAME} ${T_SOURCES})
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
+  target_compile_definitions(${T_NAME} PRIVATE QUILLON_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+  quillon_warnings(${T_NAME})
+  if(T_GTEST)
+    target_link_libraries(${T_NAME} PRIVATE GTest::gtest GTest::gtest_main GTest::gmock)
+    gtest_discover_tests(${T_NAME} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}")
+  else()
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set(env "QT_QPA_PLATFORM=offscreen;QTWEBENGINE_DISABLE_SANDBOX=1;QTWEBENGINE_CHROMIUM_FLAGS=--disable-gpu --no-sandbox --disable-background-networking")
+    set_tests_properties(${T_NAME} PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS "${T_LABELS}" ENVIRONMENT "${env}")
+  endif()
+  if(T_QT)
+    target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
+  endif()
+endfunction()

@@ -1,0 +1,43 @@
+#pragma once
+// TPub: the two message boxes and the two separator helpers. The boxes go
+// through a presenter that the program installs (the window's message
+// boxes, or a scripted one in tests); without one, ShowInfo writes to
+// stderr and Confirm answers No.
+#include <string>
+#include <string_view>
+
+#include "quillon/core/TextUtil.h"
+
+class TMessagePresenter {
+public:
+    virtual ~TMessagePresenter() = default;
+    virtual void ShowInfo(const std::string& text) = 0;
+    virtual bool Confirm(const std::string& text) = 0;
+    // Errors that escape an event handler: stop icon, OK only.
+    virtual void ShowError(const std::string& text) = 0;
+};
+
+class TPub {
+public:
+    void ShowInfo(const std::string& text) const;
+    bool Confirm(const std::string& text) const;
+    void ShowError(const std::string& text) const;
+
+    static std::string TextAfter(std::string_view text, std::string_view sep) {
+        return std::string(TPubText::TextAfterView(text, sep));
+    }
+    static std::string TextBefore(std::string_view text, std::string_view sep) {
+        return std::string(TPubText::TextBeforeView(text, sep));
+    }
+
+    // The presenter is not owned; nullptr restores the default.
+    static void SetPresenter(TMessagePresenter* presenter) noexcept;
+    static TMessagePresenter* Presenter() noexcept;
+};
+
+// The one instance, alive for the whole run.
+extern const TPub Pub;
+
+// The message of an error shown the class library's way: a full stop is
+// appended when the last character's first byte lies above that of ".".
+std::string ErrorBoxText(std::string_view message);

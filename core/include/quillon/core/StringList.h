@@ -1,0 +1,121 @@
+#pragma once
+// TStringList: an ordered list of byte-string lines, each with a 32-bit tag,
+// with a sorted mode, a duplicate policy, its text-file form, its comma form
+// and name=value access.
+//
+// Lines are views: a loaded file's lines point into the file's mapped bytes,
+// lines added by text live in an arena owned by the list, so a line costs a
+// 16-byte record and no heap string. Copies share the bytes.
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TDuplicates { dupIgnore, dupAccept, dupError };
+
+class TStringList {
+public:
+    struct Line {
+        const char* data;
+        std::uint32_t len;
+        std::int32_t tag;
+        std::string_view View() const noexcept { return {data, len}; }
+    };
+    static_assert(sizeof(Line) == 16, "a line record is 16 bytes");
+
+    TStringList();
+    ~TStringList();
+    TStringList(const TStringList& other);
+    TStringList& operator=(const TStringList& other);
+    TStringList(TStringList&&) noexcept;
+    TStringList& operator=(TStringList&&) noexcept;
+
+    std::size_t Count() const noexcept { return lines_.size(); }
+    bool Empty() const noexcept { return lines_.empty(); }
+
+    // Checked access: "List index out of bounds (%d)".
+    std::string_view Get(std::ptrdiff_t index) const;
+    std::int32_t Tag(std::ptrdiff_t index) const;
+    // Unchecked access for loops over 0..Count()-1.
+    std::string_view operator[](std::size_t index) const noexcept { return lines_[index].View(); }
+    const Line& Record(std::size_t index) const noexcept { return lines_[index]; }
+
+    // Adding: appended when unsorted; placed by binary search when sorted,
+    // with the duplicate policy. Returns the index where the line stands or
+    // of the equal line that stopped it.
+    std::ptrdiff_t Add(std::string_view text) { return AddWithTag(text, 0); }
+    std::ptrdiff_t AddWithTag(std::string_view text, std::int32_t tag);
+    // Appends a line whose bytes the caller keeps alive through KeepAlive().
+    void AppendView(std::string_view text, std::int32_t tag = 0);
+
+    void Put(std::ptrdiff_t index, std::string_view text);  // tag kept
+    void Delete(std::ptrdiff_t index);
+    void Clear() noexcept;  // keeps the mode and the policy
+    void Reserve(std::size_t lines) { lines_.reserve(lines); }
+
+    std::ptrdiff_t IndexOf(std::string_view text) const;
+    // Sorted mode: true when found; `index` is the match or the insert place.
+    bool Find(std::string_view text, std::ptrdiff_t& index) const;
+
+    void Sort();
+    bool Sorted() const noexcept { return sorted_; }
+    void SetSorted(bool on);
+    TDuplicates Duplicates() const noexcept { return duplicates_; }
+    void SetDuplicates(TDuplicates policy) noexcept { duplicates_ = policy; }
+
+    std::string Text() const;                // every line followed by CR LF
+    void SetText(std::string_view text);     // CR, LF, CR LF end lines; NUL ends the text
+    void LoadFromFile(const std::string& path);
+    // Appends the file's lines at the end (unsorted lists only); the list
+    // is left as it was when the file cannot be opened.
+    void AppendFromFile(const std::string& path);
+    void SaveToFile(const std::string& path) const;
+
+    std::string CommaText() const;
+    void SetCommaText(std::string_view text);
+
+    std::string Value(std::string_view name) const;
+    void SetValue(std::string_view name, std::string_view value);
+
+    void Assign(const TStringList& source);  // clear, then every line with its tag
+
+    // Bulk operations for long lists.
+    // Keeps the lines whose keep[i] is true, in order, in one pass.
+    void Compact(const std::vector<bool>& keep);
+    template <class Pred>
+    std::size_t RemoveIf(Pred remove) {  // remove(std::string_view) -> bool
+        std::size_t out = 0;
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            if (!remove(lines_[i].View())) lines_[out++] = lines_[i];
+        const std::size_t removed = lines_.size() - out;
+        lines_.resize(out);
+        return removed;
+    }
+    // On a list in ascending order: keeps the first line of each run of
+    // equal lines. Equivalent to setting a sorted, duplicate-ignoring list's
+    // text to its own text when no line holds a line break.
+    void RemoveAdjacentDuplicates();
+    // Sorts by a key derived from each line, e.g. the text after "@". The
+    // key must be a view into the line's own bytes.
+    using KeyFn = std::string_view (*)(std::string_view line);
+    void SortByKey(KeyFn key);
+    // Appends every line of another list (sharing its bytes).
+    void AppendList(const TStringList& other);
+
+    // Keeps a block of bytes alive as long as this list (for AppendView).
+    void KeepAlive(std::shared_ptr<const void> block);
+
+private:
+    struct Arena;
+    const char* Store(std::string_view text);
+    void CheckIndex(std::ptrdiff_t index) const;
+    void InsertAt(std::size_t index, std::string_view text, std::int32_t tag);
+    void SortRecords(KeyFn key);
+
+    std::vector<Line> lines_;
+    std::vector<std::shared_ptr<const void>> blocks_;  // mapped files, arena chunks
+    std::shared_ptr<Arena> arena_;
+    bool sorted_ = false;
+    TDuplicates duplicates_ = TDuplicates::dupIgnore;
+};

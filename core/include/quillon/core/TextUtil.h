@@ -1,0 +1,36 @@
+#pragma once
+// Byte-string helpers. Texts are bytes of the system code page; positions
+// count bytes from 1, 0 meaning "not found".
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Blanks are the bytes 0 to 32: control characters and the space.
+constexpr bool IsBlank(unsigned char c) noexcept { return c <= 32; }
+
+std::string_view TrimView(std::string_view s) noexcept;
+std::string Trim(std::string_view s);
+bool IsBlankText(std::string_view s) noexcept;  // empty after trimming
+
+// a..z become A..Z, byte by byte; nothing else changes.
+std::string UpperCaseAscii(std::string_view s);
+void UpperCaseAsciiInPlace(std::string& s) noexcept;
+
+// Position (from 1) of the first byte-wise occurrence of needle in text, or 0.
+// An empty needle or text gives 0.
+std::size_t FindText(std::string_view needle, std::string_view text) noexcept;
+
+// Decimal digits, "-" before a negative value.
+std::string IntToStr(std::int64_t value);
+
+// Reads a whole decimal number ("+5", "-12", "300"); nullopt-like false when
+// the text is not one or does not fit.
+bool TryParseInt(std::string_view s, std::int64_t& out) noexcept;
+
+// TextAfter / TextBefore: the text after / before the first occurrence of a
+// separator, the whole text when it does not occur or is empty.
+class TPubText {
+public:
+    static std::string_view TextAfterView(std::string_view text, std::string_view sep) noexcept;
+    static std::string_view TextBeforeView(std::string_view text, std::string_view sep) noexcept;
+};

@@ -1,0 +1,76 @@
+#pragma once
+// The seven treatments and the run frame's window-free work: checking the
+// fields, reading the sources, transforming, writing. Shared by the window
+// and the command line; no Qt here.
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace tidy {
+
+enum class Treatment { Group, Sort, Merge, Split, Dedupe, Exclude, Delete };
+
+enum class Phase { Reading, Transforming, Writing };
+
+// Called before every 2000th line a loop handles (index 0 included) and
+// once more before each split file is written. Returning false stops the
+// run at once: nothing is written and existing files stay as they were.
+using Pump = std::function<bool(Phase phase, std::uint64_t index, std::uint64_t linesSoFar)>;
+
+struct RunRequest {
+    Treatment treatment = Treatment::Merge;
+    std::vector<std::string> sources;  // the source field's lines, untrimmed
+    std::string output;                // the output field's text, untrimmed
+    std::int64_t splitSize = 0;        // Split only
+    std::string exclusionPath;         // Exclude only, untrimmed
+    std::string keyword;               // Delete only, as typed
+    Pump pump;                         // may be empty
+    // Delete only: called with the normalised keyword (trimmed, A..Z) once
+    // the sources are being read, so the window can show it.
+    std::function<void(const std::string&)> keywordReady;
+};
+
+struct SkippedSource {
+    std::string path;    // the source line as given
+    std::string reason;  // the system's reason, or "not a regular file"
+};
+
+struct FileFailure {
+    std::string path;    // absolute path
+    std::string reason;  // the system's reason
+    std::string message; // full error text, e.g. Cannot create file "...". ...
+};
+
+enum class RunStatus {
+    Done,                 // written (or, for Split/Delete, nothing to write)
+    Cancelled,            // the pump stopped the run; nothing written
+    WriteFailed,          // an output or split file could not be written
+    ExclusionUnreadable,  // the exclusion file is missing, not a file or unreadable
+};
+
+struct RunResult {
+    RunStatus status = RunStatus::Done;
+    std::uint64_t linesRead = 0;
+    std::uint64_t linesWritten = 0;
+    std::uint64_t filesWritten = 0;
+    std::vector<SkippedSource> skipped;
+    std::optional<FileFailure> failure;  // WriteFailed / ExclusionUnreadable
+    std::string keyword;                 // Delete: the normalised keyword
+};
+
+// The validation message of the two path fields: empty when both are
+// filled, else "源地址地址为空！" and/or "输出地址为空！", one a line (CR between).
+std::string CheckPathsMessage(const std::string& sourceText, const std::string& outputText);
+// "排除地址文件为空，请输入！" when the exclusion path is blank, else empty.
+std::string CheckExclusionMessage(const std::string& exclusionPath);
+// The keyword as the run uses it: trimmed, a..z upper-cased.
+std::string NormaliseKeyword(const std::string& keyword);
+
+// Runs one treatment. Validation is the caller's (the messages above, and
+// for Split a size of 0 or less ends the run silently before it starts:
+// the result is Done with nothing read). Throws only on exhausted memory.
+RunResult Run(const RunRequest& request);
+
+}  // namespace tidy
