@@ -107,15 +107,17 @@ public:
     void KeepAlive(std::shared_ptr<const void> block);
 
 private:
-    struct Arena;
     const char* Store(std::string_view text);
     void CheckIndex(std::ptrdiff_t index) const;
     void InsertAt(std::size_t index, std::string_view text, std::int32_t tag);
     void SortRecords(KeyFn key);
+    void InsertView(std::string_view text, std::int32_t tag, std::ptrdiff_t* result);
+    void AddLinesOf(std::string_view text, bool append);
 
     std::vector<Line> lines_;
     std::vector<std::shared_ptr<const void>> blocks_;  // mapped files, arena chunks
-    std::shared_ptr<Arena> arena_;
+    char* arenaCur_ = nullptr;  // free tail of the newest arena chunk
+    std::size_t arenaLeft_ = 0;
     bool sorted_ = false;
     TDuplicates duplicates_ = TDuplicates::dupIgnore;
 };

@@ -1,0 +1,34 @@
+#include "quillon/core/Errors.h"
+
+#include <cstring>
+
+#include "quillon/core/PathUtil.h"
+
+std::string SystemReason(int code) {
+    return code == 0 ? std::string("Unknown error") : std::string(std::strerror(code));
+}
+
+namespace {
+std::string Quoted(const char* head, const std::string& path, const std::string& reason) {
+    std::string m(head);
+    m += " \"";
+    m += path;
+    m += "\". ";
+    m += reason;
+    return m;
+}
+}  // namespace
+
+EFOpenError::EFOpenError(const std::string& path, int code)
+    : EFOpenError(path, SystemReason(code)) {}
+
+EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
+    : EFileError(Quoted("Cannot open file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0) {}
+
+EFCreateError::EFCreateError(const std::string& path, int code)
+    : EFileError(Quoted("Cannot create file", AbsolutePath(path), SystemReason(code)), AbsolutePath(path),
+                 SystemReason(code), code) {}
+
+EWriteError::EWriteError(const std::string& path, int code)
+    : EFileError(Quoted("Stream write error", AbsolutePath(path), SystemReason(code)), AbsolutePath(path),
+                 SystemReason(code), code) {}

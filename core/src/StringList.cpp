@@ -1,0 +1,501 @@
+#include "quillon/core/StringList.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+#include <limits>
+
+#include "quillon/core/Compare.h"
+#include "quillon/core/Errors.h"
+#include "quillon/core/FileWriter.h"
+#include "quillon/core/LineScan.h"
+#include "quillon/core/MappedFile.h"
+#include "quillon/core/TextUtil.h"
+
+namespace {
+
+constexpr std::size_t kArenaChunk = 64 * 1024;
+const char kEmpty[1] = {0};
+
+std::uint32_t CheckedLength(std::size_t n) {
+    if (n > std::numeric_limits<std::uint32_t>::max())
+        throw EStringListError("Line too long (" + IntToStr(static_cast<std::int64_t>(n)) + " bytes)");
+    return static_cast<std::uint32_t>(n);
+}
+
+std::string_view WholeLine(std::string_view line) { return line; }
+
+}  // namespace
+
+TStringList::TStringList() = default;
+TStringList::~TStringList() = default;
+TStringList::TStringList(const TStringList& other)
+    : lines_(other.lines_), blocks_(other.blocks_), sorted_(other.sorted_), duplicates_(other.duplicates_) {}
+TStringList& TStringList::operator=(const TStringList& other) {
+    if (this != &other) {
+        lines_ = other.lines_;
+        blocks_ = other.blocks_;
+        arenaCur_ = nullptr;
+        arenaLeft_ = 0;
+        sorted_ = other.sorted_;
+        duplicates_ = other.duplicates_;
+    }
+    return *this;
+}
+TStringList::TStringList(TStringList&&) noexcept = default;
+TStringList& TStringList::operator=(TStringList&&) noexcept = default;
+
+void TStringList::CheckIndex(std::ptrdiff_t index) const {
+    if (index < 0 || static_cast<std::size_t>(index) >= lines_.size())
+        throw EStringListError("List index out of bounds (" + IntToStr(index) + ")");
+}
+
+std::string_view TStringList::Get(std::ptrdiff_t index) const {
+    CheckIndex(index);
+    return lines_[static_cast<std::size_t>(index)].View();
+}
+
+std::int32_t TStringList::Tag(std::ptrdiff_t index) const {
+    CheckIndex(index);
+    return lines_[static_cast<std::size_t>(index)].tag;
+}
+
+const char* TStringList::Store(std::string_view text) {
+    if (text.empty()) return kEmpty;
+    if (text.size() > arenaLeft_) {
+        const std::size_t size = std::max(kArenaChunk, text.size());
+        std::shared_ptr<char[]> chunk(new char[size]);
+        arenaCur_ = chunk.get();
+        arenaLeft_ = size;
+        blocks_.push_back(std::shared_ptr<const void>(chunk, chunk.get()));
+    }
+    char* p = arenaCur_;
+    std::memcpy(p, text.data(), text.size());
+    arenaCur_ += text.size();
+    arenaLeft_ -= text.size();
+    return p;
+}
+
+void TStringList::KeepAlive(std::shared_ptr<const void> block) { blocks_.push_back(std::move(block)); }
+
+void TStringList::AppendView(std::string_view text, std::int32_t tag) {
+    lines_.push_back(Line{text.empty() ? kEmpty : text.data(), CheckedLength(text.size()), tag});
+}
+
+void TStringList::InsertAt(std::size_t index, std::string_view text, std::int32_t tag) {
+    const std::uint32_t len = CheckedLength(text.size());
+    lines_.insert(lines_.begin() + static_cast<std::ptrdiff_t>(index), Line{text.data(), len, tag});
+}
+
+bool TStringList::Find(std::string_view text, std::ptrdiff_t& index) const {
+    bool found = false;
+    std::ptrdiff_t lo = 0, hi = static_cast<std::ptrdiff_t>(lines_.size()) - 1;
+    while (lo <= hi) {
+        const std::ptrdiff_t mid = (lo + hi) >> 1;
+        const int c = cmp::CompareText(lines_[static_cast<std::size_t>(mid)].View(), text);
+        if (c < 0) {
+            lo = mid + 1;
+        } else {
+            hi = mid - 1;
+            if (c == 0) {
+                found = true;
+                if (duplicates_ != TDuplicates::dupAccept) lo = mid;
+            }
+        }
+    }
+    index = lo;
+    return found;
+}
+
+// Places a line whose bytes are already owned by the list.
+void TStringList::InsertView(std::string_view text, std::int32_t tag, std::ptrdiff_t* result) {
+    if (!sorted_) {
+        if (result) *result = static_cast<std::ptrdiff_t>(lines_.size());
+        AppendView(text, tag);
+        return;
+    }
+    std::ptrdiff_t index = 0;
+    if (Find(text, index)) {
+        if (duplicates_ == TDuplicates::dupIgnore) {
+            if (result) *result = index;
+            return;
+        }
+        if (duplicates_ == TDuplicates::dupError) throw EStringListError("String list does not allow duplicates");
+    }
+    InsertAt(static_cast<std::size_t>(index), text.empty() ? std::string_view(kEmpty, 0) : text, tag);
+    if (result) *result = index;
+}
+
+std::ptrdiff_t TStringList::AddWithTag(std::string_view text, std::int32_t tag) {
+    CheckedLength(text.size());
+    std::ptrdiff_t result = 0;
+    if (sorted_) {
+        // Look first, so that a refused line costs no arena bytes.
+        std::ptrdiff_t index = 0;
+        if (Find(text, index)) {
+            if (duplicates_ == TDuplicates::dupIgnore) return index;
+            if (duplicates_ == TDuplicates::dupError) throw EStringListError("String list does not allow duplicates");
+        }
+        InsertAt(static_cast<std::size_t>(index), std::string_view(Store(text), text.size()), tag);
+        return index;
+    }
+    InsertView(std::string_view(Store(text), text.size()), tag, &result);
+    return result;
+}
+
+void TStringList::Put(std::ptrdiff_t index, std::string_view text) {
+    if (sorted_) throw EStringListError("Operation not allowed on sorted list");
+    CheckIndex(index);
+    Line& line = lines_[static_cast<std::size_t>(index)];
+    const std::uint32_t len = CheckedLength(text.size());
+    line.data = Store(text);
+    line.len = len;
+}
+
+void TStringList::Delete(std::ptrdiff_t index) {
+    CheckIndex(index);
+    lines_.erase(lines_.begin() + index);
+}
+
+void TStringList::Clear() noexcept {
+    lines_.clear();
+    blocks_.clear();
+    arenaCur_ = nullptr;
+    arenaLeft_ = 0;
+}
+
+std::ptrdiff_t TStringList::IndexOf(std::string_view text) const {
+    if (sorted_) {
+        std::ptrdiff_t index = 0;
+        return Find(text, index) ? index : -1;
+    }
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (cmp::SameText(lines_[i].View(), text)) return static_cast<std::ptrdiff_t>(i);
+    return -1;
+}
+
+namespace {
+
+// Sort keys: the folded bytes of a line's key from `depth` on, packed
+// big-endian above the line's index. Equal packed bytes are sorted again
+// from the next bytes, so comparisons stay integer compares on keys that
+// sit next to each other in memory.
+struct KeySorter {
+    std::vector<TStringList::Line>& lines;
+    TStringList::KeyFn key;
+    std::vector<std::uint64_t> keys;
+    unsigned idxBits = 1;
+    unsigned stepBytes = 4;
+    std::uint64_t idxMask = 1;
+
+    std::string_view KeyOf(std::uint64_t k) const { return key(lines[k & idxMask].View()); }
+
+    std::uint64_t Chunk(std::string_view s, std::size_t depth) const {
+        std::uint64_t c = 0;
+        for (unsigned b = 0; b < stepBytes; ++b) {
+            const std::size_t at = depth + b;
+            c = (c << 8) | (at < s.size() ? cmp::Fold(static_cast<unsigned char>(s[at])) : 0u);
+        }
+        return c;
+    }
+
+    void Run() {
+        const std::size_t n = lines.size();
+        idxBits = static_cast<unsigned>(std::bit_width(n - 1));
+        if (idxBits == 0) idxBits = 1;
+        idxMask = (std::uint64_t{1} << idxBits) - 1;
+        stepBytes = (64 - idxBits) / 8;
+        keys.resize(n);
+        for (std::size_t i = 0; i < n; ++i) keys[i] = i;
+        struct Range {
+            std::size_t a, b, depth;
+        };
+        std::vector<Range> todo{{0, n, 0}};
+        while (!todo.empty()) {
+            const Range r = todo.back();
+            todo.pop_back();
+            SortRange(r.a, r.b, r.depth, todo);
+        }
+    }
+
+    template <class Todo>
+    void SortRange(std::size_t a, std::size_t b, std::size_t depth, Todo& todo) {
+        if (b - a <= 16) {
+            std::sort(keys.begin() + a, keys.begin() + b, [&](std::uint64_t x, std::uint64_t y) {
+                const std::string_view kx = KeyOf(x), ky = KeyOf(y);
+                return cmp::CompareText(kx.substr(std::min(depth, kx.size())), ky.substr(std::min(depth, ky.size()))) < 0;
+            });
+            return;
+        }
+        for (std::size_t j = a; j < b; ++j) {
+            const std::uint64_t idx = keys[j] & idxMask;
+            keys[j] = (Chunk(key(lines[idx].View()), depth) << idxBits) | idx;
+        }
+        std::sort(keys.begin() + a, keys.begin() + b);
+        std::size_t s = a;
+        while (s < b) {
+            const std::uint64_t chunk = keys[s] >> idxBits;
+            std::size_t e = s + 1;
+            while (e < b && (keys[e] >> idxBits) == chunk) ++e;
+            if (e - s > 1) ResolveTie(s, e, depth + stepBytes, todo);
+            s = e;
+        }
+    }
+
+    // Keys equal in their bytes up to `next`: those that go on are sorted
+    // further; those that end there differ only in length.
+    template <class Todo>
+    void ResolveTie(std::size_t s, std::size_t e, std::size_t next, Todo& todo) {
+        bool longer = false, sameLength = true;
+        const std::size_t len0 = KeyOf(keys[s]).size();
+        for (std::size_t j = s; j < e; ++j) {
+            const std::size_t len = KeyOf(keys[j]).size();
+            if (len > next) longer = true;
+            if (len != len0) sameLength = false;
+        }
+        if (longer) {
+            todo.push_back({s, e, next});
+        } else if (!sameLength) {
+            std::sort(keys.begin() + s, keys.begin() + e,
+                      [&](std::uint64_t x, std::uint64_t y) { return KeyOf(x).size() < KeyOf(y).size(); });
+        }
+    }
+
+    // Moves every record to its sorted place, following the permutation's cycles.
+    void Permute() {
+        constexpr std::uint64_t kDone = ~std::uint64_t{0};
+        const std::size_t n = lines.size();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (keys[i] == kDone) continue;
+            const TStringList::Line first = lines[i];
+            std::size_t j = i;
+            for (;;) {
+                const std::size_t src = keys[j] & idxMask;
+                keys[j] = kDone;
+                if (src == i) {
+                    lines[j] = first;
+                    break;
+                }
+                lines[j] = lines[src];
+                j = src;
+            }
+        }
+    }
+};
+
+}  // namespace
+
+void TStringList::SortRecords(KeyFn key) {
+    if (lines_.size() < 2) return;
+    KeySorter sorter{lines_, key, {}};
+    sorter.Run();
+    sorter.Permute();
+}
+
+void TStringList::Sort() {
+    if (sorted_ || lines_.size() < 2) return;
+    SortRecords(&WholeLine);
+}
+
+void TStringList::SortByKey(KeyFn key) {
+    if (sorted_) return;
+    SortRecords(key);
+}
+
+void TStringList::SetSorted(bool on) {
+    if (on == sorted_) return;
+    if (on) Sort();
+    sorted_ = on;
+}
+
+std::string TStringList::Text() const {
+    std::size_t total = 0;
+    for (const Line& l : lines_) total += l.len + 2;
+    std::string r;
+    r.reserve(total);
+    for (const Line& l : lines_) {
+        r.append(l.data, l.len);
+        r.append("\r\n", 2);
+    }
+    return r;
+}
+
+void TStringList::AddLinesOf(std::string_view bytes, bool append) {
+    if (!sorted_) {
+        std::size_t count = 0;
+        ForEachLine(bytes, [&](std::string_view) { ++count; });
+        lines_.reserve(lines_.size() + count);
+    }
+    (void)append;
+    ForEachLine(bytes, [&](std::string_view line) { InsertView(line, 0, nullptr); });
+}
+
+void TStringList::SetText(std::string_view text) {
+    Clear();
+    if (text.empty()) return;
+    // One copy of the whole text; the lines view into it.
+    std::shared_ptr<char[]> chunk(new char[text.size()]);
+    std::memcpy(chunk.get(), text.data(), text.size());
+    blocks_.push_back(std::shared_ptr<const void>(chunk, chunk.get()));
+    AddLinesOf(std::string_view(chunk.get(), text.size()), false);
+}
+
+void TStringList::LoadFromFile(const std::string& path) {
+    auto file = std::make_shared<TMappedFile>(path);  // throws before the list changes
+    Clear();
+    blocks_.push_back(file);
+    AddLinesOf(file->Bytes(), false);
+}
+
+void TStringList::AppendFromFile(const std::string& path) {
+    auto file = std::make_shared<TMappedFile>(path);
+    blocks_.push_back(file);
+    AddLinesOf(file->Bytes(), true);
+}
+
+void TStringList::SaveToFile(const std::string& path) const {
+    TFileWriter out(path);
+    for (const Line& l : lines_) out.WriteLine(l.View());
+    out.Commit();
+}
+
+namespace {
+bool NeedsQuotes(std::string_view s) {
+    for (unsigned char c : s)
+        if ((c >= 1 && c <= 32) || c == '"' || c == ',') return true;
+    return false;
+}
+}  // namespace
+
+std::string TStringList::CommaText() const {
+    if (lines_.size() == 1 && lines_[0].len == 0) return "\"\"";
+    std::string r;
+    for (std::size_t i = 0; i < lines_.size(); ++i) {
+        if (i > 0) r += ',';
+        const std::string_view s = lines_[i].View();
+        if (!NeedsQuotes(s)) {
+            r += s;
+            continue;
+        }
+        r += '"';
+        for (char c : s) {
+            if (c == '"') r += '"';
+            r += c;
+        }
+        r += '"';
+    }
+    return r;
+}
+
+void TStringList::SetCommaText(std::string_view text) {
+    Clear();
+    auto blank = [](char c) { return c >= 1 && c <= 32; };
+    std::size_t p = 0;
+    const std::size_t n = text.size();
+    while (p < n && blank(text[p])) ++p;
+    std::string item;
+    while (p < n) {
+        item.clear();
+        if (text[p] == '"') {
+            ++p;
+            while (p < n) {
+                if (text[p] == '"') {
+                    if (p + 1 < n && text[p + 1] == '"') {
+                        item += '"';
+                        p += 2;
+                        continue;
+                    }
+                    ++p;
+                    break;
+                }
+                item += text[p++];
+            }
+        } else {
+            const std::size_t start = p;
+            while (p < n && !blank(text[p]) && text[p] != ',') ++p;
+            item.assign(text.substr(start, p - start));
+        }
+        Add(item);
+        while (p < n && blank(text[p])) ++p;
+        if (p < n && text[p] == ',') {
+            if (p + 1 == n) Add("");
+            ++p;
+            while (p < n && blank(text[p])) ++p;
+        }
+    }
+}
+
+namespace {
+// Index of the first line "name=..." (name compared as lines are), or -1.
+std::ptrdiff_t IndexOfNameIn(const std::vector<TStringList::Line>& lines, std::string_view name) {
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string_view s = lines[i].View();
+        const std::size_t eq = s.find('=');
+        if (eq != std::string_view::npos && cmp::SameText(s.substr(0, eq), name))
+            return static_cast<std::ptrdiff_t>(i);
+    }
+    return -1;
+}
+}  // namespace
+
+std::string TStringList::Value(std::string_view name) const {
+    const std::ptrdiff_t i = IndexOfNameIn(lines_, name);
+    if (i < 0) return std::string();
+    return std::string(lines_[static_cast<std::size_t>(i)].View().substr(name.size() + 1));
+}
+
+void TStringList::SetValue(std::string_view name, std::string_view value) {
+    const std::ptrdiff_t i = IndexOfNameIn(lines_, name);
+    if (value.empty()) {
+        if (i >= 0) Delete(i);
+        return;
+    }
+    std::string line(name);
+    line += '=';
+    line += value;
+    if (i >= 0)
+        Put(i, line);
+    else
+        Add(line);
+}
+
+void TStringList::Assign(const TStringList& source) {
+    if (&source == this) return;
+    if (!sorted_) {
+        lines_ = source.lines_;
+        blocks_ = source.blocks_;
+        arenaCur_ = nullptr;
+        arenaLeft_ = 0;
+        return;
+    }
+    const auto sourceLines = source.lines_;
+    const auto sourceBlocks = source.blocks_;
+    Clear();
+    blocks_ = sourceBlocks;
+    for (const Line& l : sourceLines) InsertView(l.View(), l.tag, nullptr);
+}
+
+void TStringList::AppendList(const TStringList& other) {
+    if (&other == this) {
+        const auto copy = lines_;
+        lines_.insert(lines_.end(), copy.begin(), copy.end());
+        return;
+    }
+    lines_.insert(lines_.end(), other.lines_.begin(), other.lines_.end());
+    blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
+}
+
+void TStringList::Compact(const std::vector<bool>& keep) {
+    std::size_t out = 0;
+    for (std::size_t i = 0; i < lines_.size(); ++i)
+        if (i < keep.size() && keep[i]) lines_[out++] = lines_[i];
+    lines_.resize(out);
+}
+
+void TStringList::RemoveAdjacentDuplicates() {
+    if (lines_.size() < 2) return;
+    std::size_t out = 1;
+    for (std::size_t i = 1; i < lines_.size(); ++i)
+        if (!cmp::SameText(lines_[out - 1].View(), lines_[i].View())) lines_[out++] = lines_[i];
+    lines_.resize(out);
+}
