@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# Builds the libFuzzer targets with clang and runs each one over its saved
+# corpus and then for a short while (FUZZ_SECONDS, 30 by default). New
+# inputs found go to a scratch folder, not into the repository.
+#   scripts/fuzz-smoke.sh [TARGET...]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+seconds=${FUZZ_SECONDS:-30}
+build=build-fuzz
+
+CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DQUILLON_FUZZ=ON -DQUILLON_GUI=OFF -DQUILLON_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target fuzz_all
+
+targets=("$@")
+if [ ${#targets[@]} -eq 0 ]; then
+  for f in tests/fuzz/fuzz_*.cpp; do targets+=("$(basename "$f" .cpp)"); done
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
+status=0
+for t in "${targets[@]}"; do
+  bin=$(realpath "$(find "$build" -type f -name "$t" -perm -u+x | head -n 1)")
+  corpus=$(realpath -m "tests/fuzz/corpus/$t")
+  work="$scratch/$t"
+  mkdir -p "$work/new"
+  opts=(-artifact_prefix="$work/" -timeout=10 -rss_limit_mb=2048 -max_len=4096)
+  [ -f "tests/fuzz/$t.dict" ] && opts+=(-dict="$(realpath "tests/fuzz/$t.dict")")
+  dirs=("$work/new")
+  [ -d "$corpus" ] && dirs+=("$corpus")
+  echo "-- $t: saved corpus, then ${seconds} s"
+  if ! "$bin" "${opts[@]}" -max_total_time="$seconds" -print_final_stats=1 "${dirs[@]}" >"$work/log" 2>&1; then
+    status=1
+  fi
+  grep -E "^stat::(number_of_executed_units|new_units_added)" "$work/log" || true
+  if [ $status -ne 0 ] || ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* >/dev/null 2>&1; then
+    echo "fuzz target $t failed:" >&2
+    grep -E "ERROR|SUMMARY|Test unit written" "$work/log" >&2 || tail -n 30 "$work/log" >&2
+    exit 1
+  fi
+done
