@@ -1,0 +1,5 @@
+#include "TreatmentCheck.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    return FuzzTreatment(tidy::Treatment::Group, data, size);
+}
