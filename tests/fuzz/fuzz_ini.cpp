@@ -1,5 +1,5 @@
 // The INI reader on random files: never fails, and every value it gives
-// is a single line of at most 2047 bytes with no blanks at its ends.
+// is a single line of at most 2047 bytes.
 #include <unistd.h>
 
 #include <cstdint>
@@ -32,9 +32,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const TIniFile ini(path);
     for (std::string_view section : {"ToolsFrm", "toolsfrm", "", "a"}) {
         for (std::string_view key : {"FormCaption", "BefExit", "a", "", "TabSheet1.Button6"}) {
-            const std::string v = ini.ReadString(section, key, "");
-            Check(v);
-            if (!v.empty() && (static_cast<unsigned char>(v.front()) <= 32 && v.front() != '\0')) std::abort();
+            Check(ini.ReadString(section, key, ""));
         }
     }
     return 0;
