@@ -38,6 +38,9 @@ public:
     static void UseDefaultFont(QFont& font);
     static constexpr const char* kDefaultFontFamily = "MS Sans Serif";
 
+    // The registered names, sorted; each tag is the index of its text.
+    const TStringList& Names() const noexcept { return FNames; }
+
 private:
     TStringList FNames;  // sorted, duplicates ignored; tag = index into FTexts
     TStringList FTexts;  // one line per AddText call, in call order
