@@ -1,0 +1,139 @@
+#pragma once
+// TToolsFrm: the program's one window, with the tidying page, the About
+// page and the update page, the seven treatments on its buttons, the three
+// file choosers and the settings file.
+#include <QUrl>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "quillon/app/Services.h"
+#include "quillon/lang/BaseForm.h"
+#include "quillon/tidy/Tidy.h"
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolButton;
+class QWidget;
+class TAnimate;
+class TClickLabel;
+class TPanel;
+class TRzPageControl;
+class TSourceMemo;
+class TSpinEdit;
+
+// How the update page shows the maker's update page.
+enum class TBrowserMode {
+    Embedded,  // WebBrowser2, Qt WebEngine's view
+    Notice,    // a notice and the address as a link (root with the sandbox on, or no WebEngine)
+    Absent,    // nothing: for tests that do not need the page
+};
+
+// What the window uses of the outside world. Empty members take the real
+// thing; pointers are not owned and must outlive the window.
+struct TToolsEnv {
+    TFileChooser* chooser = nullptr;  // the Qt file dialogs
+    TUrlOpener* opener = nullptr;     // the system's web browser
+    QUrl updatePage;                  // UpdatePageUrl()
+    std::optional<TBrowserMode> browser;  // Embedded where it can run, else Notice
+    std::function<tidy::RunResult(const tidy::RunRequest&)> run;  // tidy::Run
+};
+
+class TToolsFrm : public TBaseFrm {
+    Q_OBJECT
+public:
+    explicit TToolsFrm(TToolsEnv env = {}, QWidget* parent = nullptr);
+    ~TToolsFrm() override;
+
+    // Controls, named as the window's design names them.
+    TRzPageControl* RzPageControl1 = nullptr;
+    QWidget* TabSheet1 = nullptr;
+    QWidget* TabSheet8 = nullptr;
+    QWidget* TabSheet10 = nullptr;
+    // Tidying page.
+    QLabel *Label2 = nullptr, *Label18 = nullptr, *Label3 = nullptr, *Label24 = nullptr;
+    QLabel *Label4 = nullptr, *Label5 = nullptr, *Label9 = nullptr, *Label7 = nullptr, *Label10 = nullptr;
+    QLabel *Label8 = nullptr, *Label13 = nullptr, *Label14 = nullptr, *Label11 = nullptr, *Label12 = nullptr;
+    QLabel *Label19 = nullptr, *Label20 = nullptr, *Label21 = nullptr, *Label23 = nullptr, *Label22 = nullptr;
+    QLabel *Label16 = nullptr, *Label17 = nullptr;
+    TSourceMemo* edtSourceAddr = nullptr;
+    QLineEdit *edtOutAddr = nullptr, *edtExceptFile = nullptr, *Edit1 = nullptr;
+    QPushButton *Button6 = nullptr, *Button7 = nullptr, *Button8 = nullptr, *Button9 = nullptr, *Button10 = nullptr;
+    QPushButton *Button11 = nullptr, *Button12 = nullptr, *Button13 = nullptr, *Button14 = nullptr,
+                *Button15 = nullptr;
+    TSpinEdit* SpinEdit1 = nullptr;
+    TPanel* Panel1 = nullptr;
+    TAnimate* Animate1 = nullptr;
+    // About page.
+    QLabel *lblCaption = nullptr, *Label44 = nullptr, *Label15 = nullptr;
+    TClickLabel* eLabel3 = nullptr;
+    // Update page.
+    TPanel* Panel6 = nullptr;
+    QToolButton* SpeedButton43 = nullptr;
+    QWidget* WebBrowser2 = nullptr;      // QWebEngineView in Embedded mode
+    QLabel* lblBrowserNotice = nullptr;  // Notice mode
+
+    TBrowserMode BrowserMode() const noexcept { return browserMode_; }
+    bool Running() const noexcept { return running_; }
+
+    // Treatments (run frame: CheckPaths, pre-check, ShowBusy, run, HideBusy, message).
+    void Button6Click();
+    void Button7Click();
+    void Button8Click();
+    void Button9Click();
+    void Button10Click();
+    void Button13Click();
+    void Button15Click();
+    // Choosers.
+    void Button11Click();
+    void Button12Click();
+    void Button14Click();
+    // Update page and links.
+    void FormShow();
+    void SpeedButton43Click();
+    void eLabel3Click();
+
+    bool CheckPaths();
+    void ShowBusy();
+    void HideBusy();
+    void LoadSettings();
+    void SaveSettings();
+    void FormCloseQuery(bool& canClose);
+    void FormClose();
+
+    // tools-setting.ini beside the executable.
+    static std::string SettingsPath();
+
+protected:
+    void FormCreate();
+    void RegisterTexts() override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    class TRunGuard;
+
+    void BuildTidyPage();
+    void BuildAboutPage();
+    void BuildUpdatePage();
+    void SetTabOrder();
+    void Wire();
+    void RunTreatment(tidy::Treatment treatment);
+    void ShowRunResult(const tidy::RunResult& result);
+    void SetRunControlsEnabled(bool enabled);
+    void OpenHomePage();
+    std::string Text(const char* name) const;
+
+    TToolsEnv env_;
+    std::unique_ptr<TFileChooser> ownChooser_;
+    std::unique_ptr<TUrlOpener> ownOpener_;
+    TBrowserMode browserMode_ = TBrowserMode::Absent;
+    bool shown_ = false;
+    bool running_ = false;
+    bool closing_ = false;
+};
+
+// The one main window, set while it exists.
+extern TToolsFrm* ToolsFrm;

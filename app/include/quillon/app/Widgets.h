@@ -1,0 +1,107 @@
+#pragma once
+// The window's own controls where Qt's stock ones behave differently:
+// the unbounded spin box, the busy animation, the page control with its
+// low tabs, a label that can be clicked, and the source list that takes
+// files dropped from a file manager.
+#include <QAbstractSpinBox>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QTabWidget>
+#include <QTimer>
+#include <cstdint>
+
+// A whole-number field without bounds: its value is its text read as a
+// decimal number, or 0 when the text is not one. The arrows and the Up and
+// Down keys add or subtract 1 and write the result back as text; nothing is
+// ever clamped. Typing takes digits, "+", "-" and the decimal separator and
+// refuses other printable characters with a beep; pasted text is taken as
+// it is.
+class TSpinEdit : public QAbstractSpinBox {
+    Q_OBJECT
+public:
+    explicit TSpinEdit(QWidget* parent = nullptr);
+
+    QString Text() const;
+    void SetText(const QString& text);
+    std::int64_t Value() const;
+    void SetValue(std::int64_t value);
+
+    void stepBy(int steps) override;
+
+protected:
+    StepEnabled stepEnabled() const override;
+    QValidator::State validate(QString& input, int& pos) const override;
+    void fixup(QString& input) const override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+};
+
+// The busy animation: a magnifying glass that searches over a folder,
+// 29 frames drawn here, played over and over while active.
+class TAnimate : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int kFrames = 29;
+
+    explicit TAnimate(QWidget* parent = nullptr);
+
+    void Play();
+    void Stop();
+    bool Active() const noexcept { return timer_.isActive(); }
+    int Frame() const noexcept { return frame_; }
+
+    // Draws frame `frame` (0 .. kFrames-1) into `rect`.
+    static void PaintFrame(QPainter& p, const QRectF& rect, int frame);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    QTimer timer_;
+    int frame_ = 0;
+};
+
+// A page control whose tabs are 18 pixels high, drawn without a frame
+// around the pages.
+class TRzPageControl : public QTabWidget {
+    Q_OBJECT
+public:
+    static constexpr int kTabHeight = 18;
+    explicit TRzPageControl(QWidget* parent = nullptr);
+};
+
+// A label that reports a click of the left mouse button.
+class TClickLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TClickLabel(QWidget* parent = nullptr);
+
+signals:
+    void clicked();
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    bool pressed_ = false;
+};
+
+// The source list: one path a line. Files dropped onto it from a file
+// manager are added as lines at its end; other drops behave as usual.
+class TSourceMemo : public QPlainTextEdit {
+    Q_OBJECT
+public:
+    explicit TSourceMemo(QWidget* parent = nullptr);
+
+    // The lines as the list holds them: a final line break makes no empty
+    // last line, and an empty text has no lines.
+    QStringList Lines() const;
+    void SetLines(const QStringList& lines);
+    void AddLines(const QStringList& lines);
+
+protected:
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+};

@@ -1,0 +1,69 @@
+// Shows the window with example fields and saves a picture of it:
+//   quillon-screenshot OUTPUT.png
+// Nothing is read from or written to the program's own folder, and no
+// browser is started.
+#include <QLineEdit>
+#include <QPixmap>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstdio>
+
+#include "quillon/app/AppSetup.h"
+#include "quillon/app/ToolsFrm.h"
+#include "quillon/app/Widgets.h"
+#include "quillon/core/PathUtil.h"
+
+namespace {
+
+class TNoBrowser : public TUrlOpener {
+public:
+    void Open(const QUrl&) override {}
+};
+
+class TQuietPresenter : public TMessagePresenter {
+public:
+    void ShowInfo(const std::string&) override {}
+    bool Confirm(const std::string&) override { return true; }
+    void ShowError(const std::string&) override {}
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: quillon-screenshot OUTPUT.png\n");
+        return 2;
+    }
+    const QString output = QString::fromLocal8Bit(argv[1]);
+    TQuillonApplication app(argc, argv);
+    SetupApplication();
+    TQuietPresenter presenter;
+    TPub::SetPresenter(&presenter);
+    QTemporaryDir dir;
+    SetExeDirOverride(dir.path().toStdString());  // no settings or language file
+
+    TNoBrowser opener;
+    TToolsEnv env;
+    env.opener = &opener;
+    env.browser = TBrowserMode::Absent;
+    TToolsFrm window(env);
+    window.edtSourceAddr->SetLines({QStringLiteral("/home/mail/customers.txt"),
+                                    QStringLiteral("/home/mail/newsletter.txt"),
+                                    QStringLiteral("/home/mail/2024 fair.txt")});
+    window.edtOutAddr->setText(QStringLiteral("/home/mail/all.txt"));
+    window.edtExceptFile->setText(QStringLiteral("/home/mail/unsubscribed.txt"));
+    window.Edit1->setText(QStringLiteral("noreply"));
+    window.show();
+
+    int rc = 1;
+    QTimer::singleShot(500, &window, [&] {
+        const QPixmap shot = window.grab();
+        rc = shot.save(output, "PNG") ? 0 : 1;
+        if (rc != 0) std::fprintf(stderr, "cannot write %s\n", argv[1]);
+        window.hide();
+        QApplication::quit();
+    });
+    QApplication::exec();
+    TPub::SetPresenter(nullptr);
+    return rc;
+}
