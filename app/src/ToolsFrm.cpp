@@ -337,7 +337,7 @@ void TToolsFrm::BuildUpdatePage() {
                                   QStringLiteral("</a>"));
         lblBrowserNotice->setWordWrap(true);
         lblBrowserNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        lblBrowserNotice->setContentsMargins(22, 22, 22, 22);
+        lblBrowserNotice->setMargin(22);
         lblBrowserNotice->setOpenExternalLinks(false);
         lblBrowserNotice->setTextInteractionFlags(Qt::TextBrowserInteraction);
         connect(lblBrowserNotice, &QLabel::linkActivated, this,

@@ -230,7 +230,12 @@ QStringList TSourceMemo::Lines() const {
     return lines;
 }
 
-void TSourceMemo::SetLines(const QStringList& lines) { setPlainText(lines.join(QLatin1Char('\n'))); }
+void TSourceMemo::SetLines(const QStringList& lines) {
+    QString text = lines.join(QLatin1Char('\n'));
+    // An empty last line needs its own break to stay a line.
+    if (!lines.isEmpty() && lines.back().isEmpty()) text += QLatin1Char('\n');
+    setPlainText(text);
+}
 
 void TSourceMemo::AddLines(const QStringList& lines) {
     if (lines.isEmpty()) return;

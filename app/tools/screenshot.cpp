@@ -1,5 +1,6 @@
 // Shows the window with example fields and saves a picture of it:
-//   quillon-screenshot OUTPUT.png
+//   quillon-screenshot OUTPUT.png [PAGE]
+// PAGE is 0 for the tidying page (the default), 1 for About, 2 for update.
 // Nothing is read from or written to the program's own folder, and no
 // browser is started.
 #include <QLineEdit>
@@ -7,6 +8,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <cstdio>
+#include <cstdlib>
 
 #include "quillon/app/AppSetup.h"
 #include "quillon/app/ToolsFrm.h"
@@ -30,11 +32,12 @@ public:
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: quillon-screenshot OUTPUT.png\n");
+    if (argc != 2 && argc != 3) {
+        std::fprintf(stderr, "usage: quillon-screenshot OUTPUT.png [PAGE]\n");
         return 2;
     }
     const QString output = QString::fromLocal8Bit(argv[1]);
+    const int page = argc == 3 ? std::atoi(argv[2]) : 0;
     TQuillonApplication app(argc, argv);
     SetupApplication();
     TQuietPresenter presenter;
@@ -45,7 +48,7 @@ int main(int argc, char** argv) {
     TNoBrowser opener;
     TToolsEnv env;
     env.opener = &opener;
-    env.browser = TBrowserMode::Absent;
+    env.browser = page == 2 ? TBrowserMode::Notice : TBrowserMode::Absent;
     TToolsFrm window(env);
     window.edtSourceAddr->SetLines({QStringLiteral("/home/mail/customers.txt"),
                                     QStringLiteral("/home/mail/newsletter.txt"),
@@ -54,6 +57,7 @@ int main(int argc, char** argv) {
     window.edtExceptFile->setText(QStringLiteral("/home/mail/unsubscribed.txt"));
     window.Edit1->setText(QStringLiteral("noreply"));
     window.show();
+    window.RzPageControl1->setCurrentIndex(page);
 
     int rc = 1;
     QTimer::singleShot(500, &window, [&] {
