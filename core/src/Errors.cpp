@@ -20,7 +20,8 @@ std::string Quoted(const char* head, const std::string& path, const std::string&
 }  // namespace
 
 EFOpenError::EFOpenError(const std::string& path, int code)
-    : EFOpenError(path, SystemReason(code)) {}
+    : EFileError(Quoted("Cannot open file", AbsolutePath(path), SystemReason(code)), AbsolutePath(path),
+                 SystemReason(code), code) {}
 
 EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
     : EFileError(Quoted("Cannot open file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0) {}
@@ -29,6 +30,8 @@ EFCreateError::EFCreateError(const std::string& path, int code)
     : EFileError(Quoted("Cannot create file", AbsolutePath(path), SystemReason(code)), AbsolutePath(path),
                  SystemReason(code), code) {}
 
+EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
+    : EFileError(Quoted("Cannot create file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0) {}
+
 EWriteError::EWriteError(const std::string& path, int code)
-    : EFileError(Quoted("Stream write error", AbsolutePath(path), SystemReason(code)), AbsolutePath(path),
-                 SystemReason(code), code) {}
+    : EFileError("Stream write error", AbsolutePath(path), SystemReason(code), code) {}

@@ -48,6 +48,8 @@ TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize)
     bool existed = false;
     if (::stat(realPath_.c_str(), &st) == 0) {
         if (S_ISDIR(st.st_mode)) throw EFCreateError(target, EISDIR);
+        // A device, FIFO or socket is never replaced by a plain file.
+        if (!S_ISREG(st.st_mode)) throw EFCreateError(target, std::string("Not a regular file"));
         // A file nobody may write is not replaced, also not by root.
         if ((st.st_mode & 0222) == 0 || ::access(realPath_.c_str(), W_OK) != 0)
             throw EFCreateError(target, EACCES);

@@ -5,7 +5,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <new>
 
 #include "FileOpen.h"
 #include "quillon/core/Errors.h"
@@ -30,7 +29,7 @@ TMappedFile::TMappedFile(const std::string& path) {
     char* buf = static_cast<char*>(std::malloc(size_));
     if (!buf) {
         ::close(fd);
-        throw std::bad_alloc();
+        throw EFOpenError(path, ENOMEM);
     }
     std::size_t got = 0;
     while (got < size_) {

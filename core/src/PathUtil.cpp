@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <string>
@@ -13,9 +14,11 @@ namespace {
 bool IsLead936(unsigned char c) noexcept { return c >= 0x81 && c <= 0xFE; }
 
 // True when the byte at `i` is the second byte of a double-byte character:
-// the run of lead bytes just before it has odd length.
+// the run of lead bytes just before it has odd length. Second bytes of
+// code page 936 are 0x40 and above, so the backslash can be one, the
+// colon and the dot cannot.
 bool IsTrailByte(std::string_view s, std::size_t i, const PathStyle& style) noexcept {
-    if (!style.dbcs936) return false;
+    if (!style.dbcs936 || static_cast<unsigned char>(s[i]) < 0x40) return false;
     std::size_t run = 0;
     while (run < i && IsLead936(static_cast<unsigned char>(s[i - 1 - run]))) ++run;
     return run % 2 == 1;
@@ -106,14 +109,33 @@ bool FileExists(const std::string& path) noexcept {
 }
 
 std::string AbsolutePath(const std::string& path) {
-    if (path.empty() || path.front() == '/') return path;
-    std::vector<char> buf(PATH_MAX + 1);
-    while (::getcwd(buf.data(), buf.size()) == nullptr) {
-        if (errno != ERANGE) return path;
-        buf.resize(buf.size() * 2);
+    if (path.empty()) return path;
+    std::string joined;
+    if (path.front() != '/') {
+        std::vector<char> buf(PATH_MAX + 1);
+        while (::getcwd(buf.data(), buf.size()) == nullptr) {
+            if (errno != ERANGE) return path;
+            buf.resize(buf.size() * 2);
+        }
+        joined = buf.data();
+        joined += '/';
     }
-    std::string r(buf.data());
-    if (r.empty() || r.back() != '/') r += '/';
-    r += path;
+    joined += path;
+    // "." parts and doubled separators name nothing: drop them. ".." stays,
+    // since a link before it decides where it leads.
+    std::string r;
+    r.reserve(joined.size());
+    std::size_t i = 0;
+    while (i < joined.size()) {
+        const std::size_t j = std::min(joined.find('/', i), joined.size());
+        const std::string_view part(joined.data() + i, j - i);
+        if (!part.empty() && part != ".") {
+            r += '/';
+            r += part;
+        }
+        i = j + 1;
+    }
+    const bool dirForm = joined.back() == '/' || joined.ends_with("/.");
+    if (r.empty() || dirForm) r += '/';
     return r;
 }

@@ -1,9 +1,14 @@
 #include "quillon/core/StringList.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <bit>
+#include <cerrno>
 #include <cstring>
 #include <limits>
+#include <new>
+#include <utility>
 
 #include "quillon/core/Compare.h"
 #include "quillon/core/Errors.h"
@@ -42,8 +47,25 @@ TStringList& TStringList::operator=(const TStringList& other) {
     }
     return *this;
 }
-TStringList::TStringList(TStringList&&) noexcept = default;
-TStringList& TStringList::operator=(TStringList&&) noexcept = default;
+// A moved-from list is empty and must not keep writing into the arena
+// chunk that now belongs to the other list.
+TStringList::TStringList(TStringList&& other) noexcept
+    : lines_(std::move(other.lines_)), blocks_(std::move(other.blocks_)), arenaCur_(other.arenaCur_),
+      arenaLeft_(other.arenaLeft_), sorted_(other.sorted_), duplicates_(other.duplicates_) {
+    other.Clear();
+}
+TStringList& TStringList::operator=(TStringList&& other) noexcept {
+    if (this != &other) {
+        lines_ = std::move(other.lines_);
+        blocks_ = std::move(other.blocks_);
+        arenaCur_ = other.arenaCur_;
+        arenaLeft_ = other.arenaLeft_;
+        sorted_ = other.sorted_;
+        duplicates_ = other.duplicates_;
+        other.Clear();
+    }
+    return *this;
+}
 
 void TStringList::CheckIndex(std::ptrdiff_t index) const {
     if (index < 0 || static_cast<std::size_t>(index) >= lines_.size())
@@ -107,40 +129,42 @@ bool TStringList::Find(std::string_view text, std::ptrdiff_t& index) const {
     return found;
 }
 
-// Places a line whose bytes are already owned by the list.
-void TStringList::InsertView(std::string_view text, std::int32_t tag, std::ptrdiff_t* result) {
+bool TStringList::SortedPlace(std::string_view text, std::ptrdiff_t& index) const {
+    // A line above the last one goes at the end, which is where the search
+    // would end; checking that first makes adding ascending lines cheap.
+    if (lines_.empty() || cmp::CompareText(lines_.back().View(), text) < 0) {
+        index = static_cast<std::ptrdiff_t>(lines_.size());
+        return true;
+    }
+    if (Find(text, index)) {
+        if (duplicates_ == TDuplicates::dupIgnore) return false;
+        if (duplicates_ == TDuplicates::dupError) throw EStringListError("String list does not allow duplicates");
+    }
+    return true;
+}
+
+// Adds a line whose bytes are already owned by the list.
+void TStringList::AddView(std::string_view text) {
     if (!sorted_) {
-        if (result) *result = static_cast<std::ptrdiff_t>(lines_.size());
-        AppendView(text, tag);
+        AppendView(text, 0);
         return;
     }
     std::ptrdiff_t index = 0;
-    if (Find(text, index)) {
-        if (duplicates_ == TDuplicates::dupIgnore) {
-            if (result) *result = index;
-            return;
-        }
-        if (duplicates_ == TDuplicates::dupError) throw EStringListError("String list does not allow duplicates");
-    }
-    InsertAt(static_cast<std::size_t>(index), text.empty() ? std::string_view(kEmpty, 0) : text, tag);
-    if (result) *result = index;
+    if (SortedPlace(text, index)) InsertAt(static_cast<std::size_t>(index), text.empty() ? std::string_view(kEmpty, 0) : text, 0);
 }
 
 std::ptrdiff_t TStringList::AddWithTag(std::string_view text, std::int32_t tag) {
     CheckedLength(text.size());
-    std::ptrdiff_t result = 0;
-    if (sorted_) {
-        // Look first, so that a refused line costs no arena bytes.
-        std::ptrdiff_t index = 0;
-        if (Find(text, index)) {
-            if (duplicates_ == TDuplicates::dupIgnore) return index;
-            if (duplicates_ == TDuplicates::dupError) throw EStringListError("String list does not allow duplicates");
-        }
-        InsertAt(static_cast<std::size_t>(index), std::string_view(Store(text), text.size()), tag);
+    if (!sorted_) {
+        const auto index = static_cast<std::ptrdiff_t>(lines_.size());
+        AppendView(std::string_view(Store(text), text.size()), tag);
         return index;
     }
-    InsertView(std::string_view(Store(text), text.size()), tag, &result);
-    return result;
+    // Look first, so that a refused line costs no arena bytes.
+    std::ptrdiff_t index = 0;
+    if (!SortedPlace(text, index)) return index;
+    InsertAt(static_cast<std::size_t>(index), std::string_view(Store(text), text.size()), tag);
+    return index;
 }
 
 void TStringList::Put(std::ptrdiff_t index, std::string_view text) {
@@ -179,7 +203,8 @@ namespace {
 // Sort keys: the folded bytes of a line's key from `depth` on, packed
 // big-endian above the line's index. Equal packed bytes are sorted again
 // from the next bytes, so comparisons stay integer compares on keys that
-// sit next to each other in memory.
+// sit next to each other in memory. Ties always fall back to the index,
+// which makes the sort stable.
 struct KeySorter {
     std::vector<TStringList::Line>& lines;
     TStringList::KeyFn key;
@@ -221,9 +246,14 @@ struct KeySorter {
     template <class Todo>
     void SortRange(std::size_t a, std::size_t b, std::size_t depth, Todo& todo) {
         if (b - a <= 16) {
+            // The keys agree, folded, on their first `depth` bytes (a key
+            // that ended earlier reads as zero bytes there), so comparing
+            // from where the shorter one may end orders them as a whole.
             std::sort(keys.begin() + a, keys.begin() + b, [&](std::uint64_t x, std::uint64_t y) {
                 const std::string_view kx = KeyOf(x), ky = KeyOf(y);
-                return cmp::CompareText(kx.substr(std::min(depth, kx.size())), ky.substr(std::min(depth, ky.size()))) < 0;
+                const std::size_t from = std::min({depth, kx.size(), ky.size()});
+                const int c = cmp::CompareText(kx.substr(from), ky.substr(from));
+                return c != 0 ? c < 0 : (x & idxMask) < (y & idxMask);
             });
             return;
         }
@@ -256,8 +286,10 @@ struct KeySorter {
         if (longer) {
             todo.push_back({s, e, next});
         } else if (!sameLength) {
-            std::sort(keys.begin() + s, keys.begin() + e,
-                      [&](std::uint64_t x, std::uint64_t y) { return KeyOf(x).size() < KeyOf(y).size(); });
+            std::sort(keys.begin() + s, keys.begin() + e, [&](std::uint64_t x, std::uint64_t y) {
+                const std::size_t lx = KeyOf(x).size(), ly = KeyOf(y).size();
+                return lx != ly ? lx < ly : (x & idxMask) < (y & idxMask);
+            });
         }
     }
 
@@ -320,37 +352,78 @@ std::string TStringList::Text() const {
     return r;
 }
 
-void TStringList::AddLinesOf(std::string_view bytes, bool append) {
-    if (!sorted_) {
-        std::size_t count = 0;
-        ForEachLine(bytes, [&](std::string_view) { ++count; });
-        lines_.reserve(lines_.size() + count);
+namespace {
+
+// Room for `more` records; a file whose records cannot be held is refused
+// with a clear error instead of running the machine out of memory.
+void GrowFor(std::vector<TStringList::Line>& lines, std::size_t more, const std::string& path) {
+    static const std::size_t physical =
+        static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+    const std::size_t need = lines.size() + more;
+    if (need <= lines.capacity()) return;
+    if (physical > 0 && need > physical / sizeof(TStringList::Line)) throw EFOpenError(path, ENOMEM);
+    try {
+        // Exact for a first load; grows geometrically when files are appended.
+        lines.reserve(std::max(need, lines.capacity() + lines.capacity() / 2));
+    } catch (const std::bad_alloc&) {
+        try {
+            lines.reserve(need);
+        } catch (const std::bad_alloc&) {
+            throw EFOpenError(path, ENOMEM);
+        }
     }
-    (void)append;
-    ForEachLine(bytes, [&](std::string_view line) { InsertView(line, 0, nullptr); });
+}
+
+std::size_t CountLines(std::string_view bytes) {
+    std::size_t count = 0;
+    ForEachLine(bytes, [&](std::string_view) { ++count; });
+    return count;
+}
+
+std::shared_ptr<TMappedFile> MapFile(const std::string& path) {
+    try {
+        return std::make_shared<TMappedFile>(path);
+    } catch (const std::bad_alloc&) {
+        throw EFOpenError(path, ENOMEM);
+    }
+}
+
+}  // namespace
+
+void TStringList::AddLinesOf(std::string_view bytes) {
+    ForEachLine(bytes, [&](std::string_view line) { AddView(line); });
 }
 
 void TStringList::SetText(std::string_view text) {
+    // Copied before clearing: the text may view this list's own bytes.
+    std::shared_ptr<char[]> chunk;
+    if (!text.empty()) {
+        chunk.reset(new char[text.size()]);
+        std::memcpy(chunk.get(), text.data(), text.size());
+    }
     Clear();
-    if (text.empty()) return;
-    // One copy of the whole text; the lines view into it.
-    std::shared_ptr<char[]> chunk(new char[text.size()]);
-    std::memcpy(chunk.get(), text.data(), text.size());
+    if (!chunk) return;
     blocks_.push_back(std::shared_ptr<const void>(chunk, chunk.get()));
-    AddLinesOf(std::string_view(chunk.get(), text.size()), false);
+    const std::string_view bytes(chunk.get(), text.size());
+    if (!sorted_) lines_.reserve(CountLines(bytes));
+    AddLinesOf(bytes);
 }
 
 void TStringList::LoadFromFile(const std::string& path) {
-    auto file = std::make_shared<TMappedFile>(path);  // throws before the list changes
+    auto file = MapFile(path);  // throws before the list changes
+    std::vector<Line> fresh;
+    if (!sorted_) GrowFor(fresh, CountLines(file->Bytes()), path);
     Clear();
+    lines_.swap(fresh);
     blocks_.push_back(file);
-    AddLinesOf(file->Bytes(), false);
+    AddLinesOf(file->Bytes());
 }
 
 void TStringList::AppendFromFile(const std::string& path) {
-    auto file = std::make_shared<TMappedFile>(path);
+    auto file = MapFile(path);
+    if (!sorted_) GrowFor(lines_, CountLines(file->Bytes()), path);
     blocks_.push_back(file);
-    AddLinesOf(file->Bytes(), true);
+    AddLinesOf(file->Bytes());
 }
 
 void TStringList::SaveToFile(const std::string& path) const {
@@ -387,7 +460,9 @@ std::string TStringList::CommaText() const {
     return r;
 }
 
-void TStringList::SetCommaText(std::string_view text) {
+void TStringList::SetCommaText(std::string_view source) {
+    const std::string copy(source);  // the text may view this list's own bytes
+    const std::string_view text(copy);
     Clear();
     auto blank = [](char c) { return c >= 1 && c <= 32; };
     std::size_t p = 0;
@@ -472,7 +547,10 @@ void TStringList::Assign(const TStringList& source) {
     const auto sourceBlocks = source.blocks_;
     Clear();
     blocks_ = sourceBlocks;
-    for (const Line& l : sourceLines) InsertView(l.View(), l.tag, nullptr);
+    for (const Line& l : sourceLines) {
+        std::ptrdiff_t index = 0;
+        if (SortedPlace(l.View(), index)) InsertAt(static_cast<std::size_t>(index), l.View(), l.tag);
+    }
 }
 
 void TStringList::AppendList(const TStringList& other) {

@@ -38,9 +38,10 @@ public:
 class EFCreateError : public EFileError {
 public:
     EFCreateError(const std::string& path, int code);
+    EFCreateError(const std::string& path, const std::string& reason);
 };
 
-// "Stream write error "%s". %s"
+// "Stream write error"; Path() and Reason() tell which file and why.
 class EWriteError : public EFileError {
 public:
     EWriteError(const std::string& path, int code);

@@ -58,6 +58,8 @@ public:
     // Sorted mode: true when found; `index` is the match or the insert place.
     bool Find(std::string_view text, std::ptrdiff_t& index) const;
 
+    // Ascending by the line comparison; lines that compare equal keep their
+    // order. Does nothing on a list in sorted mode.
     void Sort();
     bool Sorted() const noexcept { return sorted_; }
     void SetSorted(bool on);
@@ -66,6 +68,8 @@ public:
 
     std::string Text() const;                // every line followed by CR LF
     void SetText(std::string_view text);     // CR, LF, CR LF end lines; NUL ends the text
+    // Throws EFOpenError, also when the file's lines cannot be held in
+    // memory; the list is left as it was then.
     void LoadFromFile(const std::string& path);
     // Appends the file's lines at the end (unsorted lists only); the list
     // is left as it was when the file cannot be opened.
@@ -111,8 +115,9 @@ private:
     void CheckIndex(std::ptrdiff_t index) const;
     void InsertAt(std::size_t index, std::string_view text, std::int32_t tag);
     void SortRecords(KeyFn key);
-    void InsertView(std::string_view text, std::int32_t tag, std::ptrdiff_t* result);
-    void AddLinesOf(std::string_view text, bool append);
+    bool SortedPlace(std::string_view text, std::ptrdiff_t& index) const;
+    void AddView(std::string_view text);
+    void AddLinesOf(std::string_view bytes);
 
     std::vector<Line> lines_;
     std::vector<std::shared_ptr<const void>> blocks_;  // mapped files, arena chunks

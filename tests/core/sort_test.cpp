@@ -1,0 +1,120 @@
+// The multi-level key sort against a plain comparison sort, on many random
+// lists built to hit its tie handling: equal lines, case variants, prefixes
+// of each other, long shared prefixes and NUL bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <random>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "TempDir.h"
+#include "quillon/core/Compare.h"
+#include "quillon/core/StringList.h"
+
+using namespace std::string_literals;
+
+namespace {
+
+using Entry = std::pair<std::string, std::int32_t>;
+
+std::string_view AfterAt(std::string_view line) {
+    const std::size_t at = line.find('@');
+    return at == std::string_view::npos ? line : line.substr(at + 1);
+}
+std::string_view LastThree(std::string_view line) { return line.substr(line.size() < 3 ? 0 : line.size() - 3); }
+
+std::vector<std::string> RandomLines(std::mt19937& rng, std::size_t n) {
+    static const std::string prefixes[] = {
+        "", "a", "A", "ab", "user.name.", "USER.NAME.", "a-very-long-shared-prefix-that-spans-blocks@",
+        "A-VERY-LONG-SHARED-PREFIX-THAT-SPANS-BLOCKS@", "x@qq.com", "\xB0\xA1", "\0\0"s};
+    const std::string alphabet = "aAbB@.\0 \xFF"s;
+    std::vector<std::string> lines;
+    lines.reserve(n);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!lines.empty() && rng() % 5 == 0) {  // an earlier line, maybe in another case
+            std::string s = lines[rng() % lines.size()];
+            if (rng() % 2) std::transform(s.begin(), s.end(), s.begin(), [](char c) {
+                    return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+                });
+            lines.push_back(s);
+            continue;
+        }
+        std::string s = prefixes[rng() % std::size(prefixes)];
+        const std::size_t tail = rng() % 7;
+        for (std::size_t k = 0; k < tail; ++k) s += alphabet[rng() % alphabet.size()];
+        lines.push_back(s);
+    }
+    return lines;
+}
+
+// Sorts with TStringList (by `key`, or whole lines when null) and with
+// std::stable_sort; both must give the same lines with the same tags.
+void CrossCheck(const std::vector<std::string>& lines, TStringList::KeyFn key) {
+    TStringList list;
+    std::vector<Entry> expected;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        list.AddWithTag(lines[i], static_cast<std::int32_t>(i));
+        expected.emplace_back(lines[i], static_cast<std::int32_t>(i));
+    }
+    const TStringList::KeyFn k = key ? key : +[](std::string_view s) { return s; };
+    std::stable_sort(expected.begin(), expected.end(),
+                     [&](const Entry& a, const Entry& b) { return cmp::CompareText(k(a.first), k(b.first)) < 0; });
+    if (key)
+        list.SortByKey(key);
+    else
+        list.Sort();
+    ASSERT_EQ(list.Count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        ASSERT_EQ(list[i], expected[i].first) << "at " << i << " of " << expected.size();
+        ASSERT_EQ(list.Record(i).tag, expected[i].second) << "at " << i;
+    }
+}
+
+class SortCrossCheck : public ::testing::TestWithParam<TStringList::KeyFn> {};
+
+TEST_P(SortCrossCheck, ManySmallLists) {
+    std::mt19937 rng(2024);
+    for (int round = 0; round < 400; ++round) CrossCheck(RandomLines(rng, rng() % 300), GetParam());
+}
+
+// Sizes around the points where fewer key bytes fit beside the index.
+TEST_P(SortCrossCheck, ListsAcrossIndexWidths) {
+    std::mt19937 rng(99);
+    for (std::size_t n : {2u, 17u, 129u, 257u, 4097u, 65537u}) CrossCheck(RandomLines(rng, n), GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SortCrossCheck, ::testing::Values(nullptr, &AfterAt, &LastThree));
+
+TEST(Sort, KeysThatEndInsideATieStillOrderByLength) {
+    // 'a' and 'a' NUL agree on their first bytes read as zero-padded; they
+    // differ only by length, and 'a' comes first.
+    std::vector<std::string> lines{"a\0"s, "a", "a\0\0\0\0\0\0\0x"s};
+    for (int i = 0; i < 20; ++i) lines.push_back(std::string(1, static_cast<char>('k' + i % 10)) + "filler");
+    CrossCheck(lines, nullptr);
+}
+
+TEST(Sort, ManyEqualLinesAndAnAlreadySortedList) {
+    std::vector<std::string> same(3000, "Same@Example.com");
+    for (std::size_t i = 0; i < same.size(); i += 3) same[i] = "same@example.COM";
+    CrossCheck(same, nullptr);
+    std::vector<std::string> ascending;
+    for (int i = 0; i < 3000; ++i) ascending.push_back("line" + std::to_string(100000 + i));
+    CrossCheck(ascending, nullptr);
+    std::reverse(ascending.begin(), ascending.end());
+    CrossCheck(ascending, nullptr);
+}
+
+TEST(Sort, DoesNothingInSortedModeOrWithFewerThanTwoLines) {
+    TStringList one = ListOf({"z"});
+    one.Sort();
+    EXPECT_EQ(Lines(one), (std::vector<std::string>{"z"}));
+    TStringList sorted = ListOf({"b@1", "a@2"});
+    sorted.SetSorted(true);
+    sorted.SortByKey(&AfterAt);  // would put "b@1" first
+    EXPECT_EQ(Lines(sorted), (std::vector<std::string>{"a@2", "b@1"}));
+}
+
+}  // namespace
