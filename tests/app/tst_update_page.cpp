@@ -1,0 +1,135 @@
+// The update page and the links: the embedded browser gets the update page
+// when the window is first shown, the refresh reloads whatever it shows,
+// the maker's home page opens once a start and at each click of the link.
+// Pages come from local files; nothing is loaded from the network.
+#include <QLabel>
+#include <QSignalSpy>
+#include <QToolButton>
+
+#include "TestSupport.h"
+#include "quillon/app/Widgets.h"
+
+#if QUILLON_HAVE_WEBENGINE
+#include <QWebEngineView>
+#endif
+
+namespace {
+
+QByteArray Page(const char* title) {
+    return QByteArray("<html><head><title>") + title + "</title></head><body>" + title + "</body></html>";
+}
+
+}  // namespace
+
+class TUpdatePageTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void showLoadsUpdatePageAndOpensHomeOnce();
+    void refreshReloadsCurrentPage();
+    void noticeInsteadOfBrowser();
+    void aboutPageCaptionAndLink();
+};
+
+#if QUILLON_HAVE_WEBENGINE
+#if defined(__SANITIZE_ADDRESS__)
+#define SKIP_WEBENGINE_UNDER_ASAN() \
+    QSKIP("Qt WebEngine's Chromium cannot run in a process built with AddressSanitizer; the normal build runs this")
+#else
+#define SKIP_WEBENGINE_UNDER_ASAN()
+#endif
+#endif
+
+void TUpdatePageTest::showLoadsUpdatePageAndOpensHomeOnce() {
+#if !QUILLON_HAVE_WEBENGINE
+    QSKIP("built without Qt WebEngine");
+#else
+    SKIP_WEBENGINE_UNDER_ASAN();
+    TWindowFixture f;
+    WriteFile(f.Path("main5.htm"), Page("A1"));
+    const QUrl update = QUrl::fromLocalFile(f.Path("main5.htm"));
+    TToolsFrm& frm = f.Create(TBrowserMode::Embedded, {}, update);
+    auto* view = qobject_cast<QWebEngineView*>(frm.WebBrowser2);
+    QVERIFY(view);
+    QCOMPARE(view->objectName(), QStringLiteral("WebBrowser2"));
+    QVERIFY(view->url().isEmpty());  // no address of its own before the show
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+
+    frm.show();
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(loaded.takeFirst().at(0).toBool(), true);
+    QCOMPARE(view->url(), update);
+    QTRY_COMPARE(view->title(), QStringLiteral("A1"));
+    QCOMPARE(frm.RzPageControl1->currentWidget(), frm.TabSheet1);  // the tidying page stays in front
+    QCOMPARE(f.opener.opened, std::vector<QUrl>{HomePageUrl()});
+
+    frm.hide();
+    frm.show();
+    QCOMPARE(f.opener.opened.size(), std::size_t(1));  // once a start
+#endif
+}
+
+void TUpdatePageTest::refreshReloadsCurrentPage() {
+#if !QUILLON_HAVE_WEBENGINE
+    QSKIP("built without Qt WebEngine");
+#else
+    SKIP_WEBENGINE_UNDER_ASAN();
+    TWindowFixture f;
+    WriteFile(f.Path("main5.htm"), Page("A1"));
+    WriteFile(f.Path("other.htm"), Page("B1"));
+    TToolsFrm& frm = f.Create(TBrowserMode::Embedded, {}, QUrl::fromLocalFile(f.Path("main5.htm")));
+    auto* view = qobject_cast<QWebEngineView*>(frm.WebBrowser2);
+    QVERIFY(view);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    frm.show();
+    QVERIFY(loaded.wait(30000));
+
+    // The user follows a link inside the page.
+    const QUrl other = QUrl::fromLocalFile(f.Path("other.htm"));
+    view->setUrl(other);
+    QVERIFY(loaded.wait(30000));
+    QTRY_COMPARE(view->title(), QStringLiteral("B1"));
+
+    WriteFile(f.Path("other.htm"), Page("B2"));
+    loaded.clear();
+    frm.RzPageControl1->setCurrentWidget(frm.TabSheet10);
+    QTest::mouseClick(frm.SpeedButton43, Qt::LeftButton);
+    QVERIFY(loaded.wait(30000));
+    QCOMPARE(view->url(), other);
+    QTRY_COMPARE(view->title(), QStringLiteral("B2"));
+    QCOMPARE(f.opener.opened.size(), std::size_t(1));
+#endif
+}
+
+void TUpdatePageTest::noticeInsteadOfBrowser() {
+    TWindowFixture f;
+    const QUrl update(QStringLiteral("https://updates.example/update/main5.htm"));
+    TToolsFrm& frm = f.Create(TBrowserMode::Notice, {}, update);
+    QVERIFY(!frm.WebBrowser2);
+    QVERIFY(!frm.findChild<QWidget*>(QStringLiteral("WebBrowser2")));
+    QVERIFY(frm.lblBrowserNotice);
+    QVERIFY(frm.lblBrowserNotice->text().contains(update.toString()));
+    frm.show();
+    frm.RzPageControl1->setCurrentWidget(frm.TabSheet10);
+    QTest::mouseClick(frm.SpeedButton43, Qt::LeftButton);  // nothing to reload, nothing breaks
+    emit frm.lblBrowserNotice->linkActivated(update.toString());
+    QCOMPARE(f.opener.opened, (std::vector<QUrl>{HomePageUrl(), update}));
+    QVERIFY(f.presenter.boxes.empty());
+}
+
+void TUpdatePageTest::aboutPageCaptionAndLink() {
+    TWindowFixture f;
+    TToolsFrm& frm = f.Create();
+    QCOMPARE(frm.lblCaption->text(), QStringLiteral("lblCaption"));
+    frm.show();
+    QCOMPARE(frm.lblCaption->text(), QString::fromUtf8("Quillon工具（完全免费） V1.03.026"));
+    frm.RzPageControl1->setCurrentWidget(frm.TabSheet8);
+    QTest::mouseClick(frm.eLabel3, Qt::LeftButton);
+    QTest::mouseClick(frm.eLabel3, Qt::LeftButton);
+    QCOMPARE(f.opener.opened, std::vector<QUrl>(3, HomePageUrl()));
+    QTest::mouseClick(frm.eLabel3, Qt::RightButton);
+    QCOMPARE(f.opener.opened.size(), std::size_t(3));
+}
+
+QUILLON_APP_TEST_MAIN(TUpdatePageTest)
+#include "tst_update_page.moc"
