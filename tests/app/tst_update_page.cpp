@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <unistd.h>
 
 #include "TestSupport.h"
 #include "quillon/app/Widgets.h"
@@ -28,13 +29,26 @@ private slots:
     void showLoadsUpdatePageAndOpensHomeOnce();
     void refreshReloadsCurrentPage();
     void noticeInsteadOfBrowser();
+    void rootWithSandboxOnGetsNotice();
     void aboutPageCaptionAndLink();
 };
 
-#if QUILLON_HAVE_WEBENGINE
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QUILLON_ASAN 1
+#endif
+#endif
 #if defined(__SANITIZE_ADDRESS__)
+#define QUILLON_ASAN 1
+#endif
+
+#if QUILLON_HAVE_WEBENGINE
+#if defined(QUILLON_ASAN)
+// Chromium inside Qt WebEngine trips AddressSanitizer on its own code
+// (new-delete-type-mismatch while a page is torn down), which aborts the
+// process. The normal build runs these cases.
 #define SKIP_WEBENGINE_UNDER_ASAN() \
-    QSKIP("Qt WebEngine's Chromium cannot run in a process built with AddressSanitizer; the normal build runs this")
+    QSKIP("Qt WebEngine aborts under AddressSanitizer (new-delete-type-mismatch inside Chromium); run in the normal build")
 #else
 #define SKIP_WEBENGINE_UNDER_ASAN()
 #endif
@@ -115,6 +129,29 @@ void TUpdatePageTest::noticeInsteadOfBrowser() {
     emit frm.lblBrowserNotice->linkActivated(update.toString());
     QCOMPARE(f.opener.opened, (std::vector<QUrl>{HomePageUrl(), update}));
     QVERIFY(f.presenter.boxes.empty());
+}
+
+void TUpdatePageTest::rootWithSandboxOnGetsNotice() {
+    if (::geteuid() != 0) QSKIP("needs root: Qt WebEngine refuses to start only for root");
+    const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    const bool hadDisable = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
+    const bool hadFlags = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS");
+    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
+    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    {
+        TWindowFixture f;
+        TToolsEnv env;
+        env.opener = &f.opener;
+        env.chooser = &f.chooser;
+        TToolsFrm frm(env);  // the browser mode is the window's own choice
+        frm.show();
+        QCOMPARE(frm.BrowserMode(), TBrowserMode::Notice);
+        QVERIFY(!frm.WebBrowser2);
+        QVERIFY(frm.lblBrowserNotice);
+        QVERIFY(frm.lblBrowserNotice->text().contains(UpdatePageUrl().toString()));
+    }
+    if (hadDisable) qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
+    if (hadFlags) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags); else qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
 }
 
 void TUpdatePageTest::aboutPageCaptionAndLink() {

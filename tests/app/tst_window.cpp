@@ -560,7 +560,8 @@ void TWindowTest::settingsHandEdited_data() {
     QTest::newRow("LF and CR line ends")
         << QByteArray("sourceaddrlist=\"a b\",c\nEdit1=kw\rexceptfile=/e\n") << QStringList{"a b", "c"} << ""
         << "/e" << "kw" << "200000";
-    QTest::newRow("NUL ends the text") << QByteArray("soutaddr=x\r\n\0Edit1=y\r\n", 24) << QStringList{} << "x" << ""
+    static const char withNul[] = "soutaddr=x\r\n\0Edit1=y\r\n";
+    QTest::newRow("NUL ends the text") << QByteArray(withNul, sizeof withNul - 1) << QStringList{} << "x" << ""
                                        << "" << "200000";
 }
 
