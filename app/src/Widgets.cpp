@@ -19,11 +19,7 @@
 
 // ---------------------------------------------------------------- TSpinEdit
 
-TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
-    setCorrectionMode(QAbstractSpinBox::CorrectToPreviousValue);
-    setKeyboardTracking(true);
-    SetText(QStringLiteral("0"));
-}
+TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) { SetText(QStringLiteral("0")); }
 
 QString TSpinEdit::Text() const { return lineEdit()->text(); }
 
@@ -40,11 +36,13 @@ std::int64_t TSpinEdit::Value() const {
 void TSpinEdit::SetValue(std::int64_t value) { SetText(QString::number(value)); }
 
 void TSpinEdit::stepBy(int steps) {
-    std::int64_t v = Value();
+    // One step at a time, also where Qt would take ten (Ctrl held).
+    if (steps == 0) return;
+    const std::int64_t v = Value();
     // Stepping past the ends of the number range would overflow: stay put.
-    if (steps > 0 && v > std::numeric_limits<std::int64_t>::max() - steps) return;
-    if (steps < 0 && v < std::numeric_limits<std::int64_t>::min() - steps) return;
-    SetValue(v + steps);
+    if (steps > 0 && v == std::numeric_limits<std::int64_t>::max()) return;
+    if (steps < 0 && v == std::numeric_limits<std::int64_t>::min()) return;
+    SetValue(steps > 0 ? v + 1 : v - 1);
     lineEdit()->selectAll();
 }
 
@@ -60,22 +58,10 @@ QValidator::State TSpinEdit::validate(QString&, int&) const {
 void TSpinEdit::fixup(QString&) const {}
 
 void TSpinEdit::keyPressEvent(QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Up:
-    case Qt::Key_Down:
-        if (!(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {
-            stepBy(event->key() == Qt::Key_Up ? 1 : -1);
-            event->accept();
-            return;
-        }
-        break;
-    case Qt::Key_PageUp:
-    case Qt::Key_PageDown:
-        // Only the arrows step, by one.
+    if (event->key() == Qt::Key_PageUp || event->key() == Qt::Key_PageDown) {
+        // Only the arrows and the Up and Down keys step.
         event->ignore();
         return;
-    default:
-        break;
     }
     const QString text = event->text();
     if (!text.isEmpty() && !(event->modifiers() & (Qt::ControlModifier | Qt::AltModifier))) {

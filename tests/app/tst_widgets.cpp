@@ -113,6 +113,7 @@ void TWidgetsTest::spinStep_data() {
     QTest::newRow("down arrow") << "1" << "arrowDown" << "0";
     QTest::newRow("text not a number counts as 0") << "abc" << "up" << "1";
     QTest::newRow("page keys do nothing") << "10" << "pageUp" << "10";
+    QTest::newRow("one step with Ctrl held") << "10" << "ctrlUp" << "11";
     QTest::newRow("top of the range stays") << "9223372036854775807" << "up" << "9223372036854775807";
     QTest::newRow("bottom of the range stays") << "-9223372036854775808" << "down" << "-9223372036854775808";
 }
@@ -127,6 +128,7 @@ void TWidgetsTest::spinStep() {
     if (action == "up") QTest::keyClick(&spin, Qt::Key_Up);
     if (action == "down") QTest::keyClick(&spin, Qt::Key_Down);
     if (action == "pageUp") QTest::keyClick(&spin, Qt::Key_PageUp);
+    if (action == "ctrlUp") QTest::keyClick(&spin, Qt::Key_Up, Qt::ControlModifier);
     if (action == "arrowUp") spin.stepUp();
     if (action == "arrowDown") spin.stepDown();
     QCOMPARE(spin.Text(), result);
