@@ -20,6 +20,7 @@
 namespace {
 
 constexpr std::size_t kArenaChunk = 64 * 1024;
+constexpr std::size_t kPrefetchAhead = 16;  // lines
 const char kEmpty[1] = {0};
 
 std::uint32_t CheckedLength(std::size_t n) {
@@ -200,128 +201,230 @@ std::ptrdiff_t TStringList::IndexOf(std::string_view text) const {
 
 namespace {
 
-// Sort keys: the folded bytes of a line's key from `depth` on, packed
-// big-endian above the line's index. Equal packed bytes are sorted again
-// from the next bytes, so comparisons stay integer compares on keys that
-// sit next to each other in memory. Ties always fall back to the index,
-// which makes the sort stable.
-struct KeySorter {
-    std::vector<TStringList::Line>& lines;
-    TStringList::KeyFn key;
-    std::vector<std::uint64_t> keys;
-    unsigned idxBits = 1;
-    unsigned stepBytes = 4;
-    std::uint64_t idxMask = 1;
+// The sort: an in-place most-significant-byte radix sort of the records
+// themselves, moving each record together with an 8-byte key that holds
+// the folded bytes of its sort key from `depth` on. Sorting works on the
+// keys alone for 8 bytes before they are refilled from the lines, so the
+// lines' bytes are read once per 8 bytes of shared prefix; short ranges
+// finish with an insertion sort. Extra memory: the keys, 8 bytes a line.
+constexpr std::uint64_t kOnes = 0x0101010101010101ull;
 
-    std::string_view KeyOf(std::uint64_t k) const { return key(lines[k & idxMask].View()); }
+// A..Z to a..z in each of 8 bytes.
+inline std::uint64_t Fold8(std::uint64_t x) noexcept {
+    const std::uint64_t low = x & (0x7F * kOnes);
+    const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
+    const std::uint64_t aboveZ = low + (0x80 - 'Z' - 1) * kOnes;
+    const std::uint64_t upper = atLeastA & ~aboveZ & ~x & (0x80 * kOnes);
+    return x | (upper >> 2);
+}
 
-    std::uint64_t Chunk(std::string_view s, std::size_t depth) const {
-        std::uint64_t c = 0;
-        for (unsigned b = 0; b < stepBytes; ++b) {
-            const std::size_t at = depth + b;
-            c = (c << 8) | (at < s.size() ? cmp::Fold(static_cast<unsigned char>(s[at])) : 0u);
-        }
-        return c;
+// The folded bytes of `s` from `depth` on, big-endian, padded with zeros.
+inline std::uint64_t KeyBytes(std::string_view s, std::size_t depth) noexcept {
+    if (depth >= s.size()) return 0;
+    std::uint64_t v = 0;
+    const std::size_t n = s.size() - depth;
+    if (n >= 8) {
+        std::memcpy(&v, s.data() + depth, 8);
+    } else {
+        unsigned char buf[8] = {0, 0, 0, 0, 0, 0, 0, 0};
+        std::memcpy(buf, s.data() + depth, n);
+        std::memcpy(&v, buf, 8);
     }
+    return __builtin_bswap64(Fold8(v));
+}
 
-    void Run() {
-        const std::size_t n = lines.size();
-        idxBits = static_cast<unsigned>(std::bit_width(n - 1));
-        if (idxBits == 0) idxBits = 1;
-        idxMask = (std::uint64_t{1} << idxBits) - 1;
-        stepBytes = (64 - idxBits) / 8;
-        keys.resize(n);
-        for (std::size_t i = 0; i < n; ++i) keys[i] = i;
-        struct Range {
-            std::size_t a, b, depth;
-        };
-        std::vector<Range> todo{{0, n, 0}};
+class RecordSorter {
+public:
+    RecordSorter(TStringList::Line* lines, std::uint64_t* keys, TStringList::KeyFn key)
+        : lines_(lines), keys_(keys), key_(key) {}
+
+    void Run(std::size_t n) {
+        for (std::size_t i = 0; i < n; ++i) keys_[i] = KeyBytes(KeyOf(lines_[i]), 0);
+        std::vector<Range> todo{{0, n, 0, 0}};
         while (!todo.empty()) {
             const Range r = todo.back();
             todo.pop_back();
-            SortRange(r.a, r.b, r.depth, todo);
+            SortRange(r, todo);
+        }
+        ResolveTies();
+    }
+
+private:
+    using Line = TStringList::Line;
+    // Every line of [a, b) agrees, folded and padded with zeros, on the
+    // bytes before depth + byte; the keys hold the bytes from `depth` on.
+    struct Range {
+        std::size_t a, b, depth;
+        unsigned byte;
+    };
+    // Runs of equal keys in finished short ranges; their order needs the
+    // lines' bytes. They wait in batches, so that the lines of the next runs
+    // are fetched from memory while a run is sorted.
+    struct Tie {
+        std::size_t a, b, depth;
+    };
+    static constexpr std::size_t kSmall = 24;
+    static constexpr std::size_t kTieBatch = 512;
+    static constexpr std::size_t kTieAhead = 8;
+
+    std::string_view KeyOf(const Line& l) const { return key_(l.View()); }
+
+    void SortRange(Range r, std::vector<Range>& todo) {
+        std::size_t a = r.a, depth = r.depth;
+        const std::size_t b = r.b;
+        unsigned byte = r.byte;
+        for (;;) {
+            if (b - a <= kSmall) {
+                InsertionSort(a, b, depth);
+                return;
+            }
+            if (byte == 8) {
+                depth += 8;
+                byte = 0;
+                for (std::size_t i = a; i < b; ++i) {
+                    if (i + kPrefetchAhead < b) __builtin_prefetch(lines_[i + kPrefetchAhead].data + depth);
+                    keys_[i] = KeyBytes(KeyOf(lines_[i]), depth);
+                }
+            }
+            const unsigned shift = 56 - 8 * byte;
+            std::size_t count[256] = {};
+            for (std::size_t i = a; i < b; ++i) ++count[(keys_[i] >> shift) & 0xFF];
+            const unsigned first = (keys_[a] >> shift) & 0xFF;
+            if (count[first] == b - a) {  // one byte value: nothing moves
+                if (first == 0) a = SplitEnded(a, b, depth + byte);
+                ++byte;
+                continue;
+            }
+            Distribute(a, b, shift, count);
+            std::size_t pos = a;
+            for (unsigned d = 0; d < 256; ++d) {
+                std::size_t start = pos;
+                pos += count[d];
+                if (d == 0 && count[d] > 1) start = SplitEnded(start, pos, depth + byte);
+                if (pos - start > 1) todo.push_back({start, pos, depth, byte + 1});
+            }
+            return;
         }
     }
 
-    template <class Todo>
-    void SortRange(std::size_t a, std::size_t b, std::size_t depth, Todo& todo) {
-        if (b - a <= 16) {
-            // The keys agree, folded, on their first `depth` bytes (a key
-            // that ended earlier reads as zero bytes there), so comparing
-            // from where the shorter one may end orders them as a whole.
-            std::sort(keys.begin() + a, keys.begin() + b, [&](std::uint64_t x, std::uint64_t y) {
-                const std::string_view kx = KeyOf(x), ky = KeyOf(y);
-                const std::size_t from = std::min({depth, kx.size(), ky.size()});
-                const int c = cmp::CompareText(kx.substr(from), ky.substr(from));
-                return c != 0 ? c < 0 : (x & idxMask) < (y & idxMask);
-            });
-            return;
+    // American flag sort of [a, b) by the key byte at `shift`.
+    void Distribute(std::size_t a, std::size_t b, unsigned shift, const std::size_t* count) {
+        std::size_t head[256], tail[256];
+        std::size_t pos = a;
+        for (unsigned d = 0; d < 256; ++d) {
+            head[d] = pos;
+            pos += count[d];
+            tail[d] = pos;
         }
-        for (std::size_t j = a; j < b; ++j) {
-            const std::uint64_t idx = keys[j] & idxMask;
-            keys[j] = (Chunk(key(lines[idx].View()), depth) << idxBits) | idx;
+        (void)b;
+        for (unsigned d = 0; d < 256; ++d) {
+            while (head[d] < tail[d]) {
+                std::uint64_t k = keys_[head[d]];
+                unsigned dk = (k >> shift) & 0xFF;
+                if (dk == d) {
+                    ++head[d];
+                    continue;
+                }
+                Line l = lines_[head[d]];
+                do {
+                    const std::size_t h = head[dk]++;
+                    std::swap(k, keys_[h]);
+                    std::swap(l, lines_[h]);
+                    dk = (k >> shift) & 0xFF;
+                } while (dk != d);
+                keys_[head[d]] = k;
+                lines_[head[d]] = l;
+                ++head[d];
+            }
         }
-        std::sort(keys.begin() + a, keys.begin() + b);
-        std::size_t s = a;
-        while (s < b) {
-            const std::uint64_t chunk = keys[s] >> idxBits;
+    }
+
+    // Lines of [a, b) whose zero byte at `at` is padding end exactly there
+    // (a shorter one would have been split off at its own end): they are
+    // equal and go first. Returns where the lines that go on begin.
+    std::size_t SplitEnded(std::size_t a, std::size_t b, std::size_t at) {
+        std::size_t mid = a;
+        for (std::size_t i = a; i < b; ++i) {
+            if (KeyOf(lines_[i]).size() > at) continue;
+            std::swap(keys_[i], keys_[mid]);
+            std::swap(lines_[i], lines_[mid]);
+            ++mid;
+        }
+        return mid;
+    }
+
+    // Lines whose keys agree, zero-padded, up to depth + 8: compare on from
+    // where the shorter one may end.
+    bool Less(const Line& x, const Line& y, std::size_t depth) const {
+        const std::string_view sx = KeyOf(x), sy = KeyOf(y);
+        const std::size_t from = std::min({depth + 8, sx.size(), sy.size()});
+        return cmp::CompareText(sx.substr(from), sy.substr(from)) < 0;
+    }
+
+    // Sorts a short range by its keys; runs of equal keys are left for
+    // ResolveTies().
+    void InsertionSort(std::size_t a, std::size_t b, std::size_t depth) {
+        for (std::size_t i = a + 1; i < b; ++i) {
+            const std::uint64_t k = keys_[i];
+            const Line l = lines_[i];
+            std::size_t j = i;
+            while (j > a && k < keys_[j - 1]) {
+                keys_[j] = keys_[j - 1];
+                lines_[j] = lines_[j - 1];
+                --j;
+            }
+            keys_[j] = k;
+            lines_[j] = l;
+        }
+        for (std::size_t s = a; s < b;) {
             std::size_t e = s + 1;
-            while (e < b && (keys[e] >> idxBits) == chunk) ++e;
-            if (e - s > 1) ResolveTie(s, e, depth + stepBytes, todo);
+            while (e < b && keys_[e] == keys_[s]) ++e;
+            if (e - s > 1) {
+                ties_.push_back({s, e, depth});
+                if (ties_.size() == kTieBatch) ResolveTies();
+            }
             s = e;
         }
     }
 
-    // Keys equal in their bytes up to `next`: those that go on are sorted
-    // further; those that end there differ only in length.
-    template <class Todo>
-    void ResolveTie(std::size_t s, std::size_t e, std::size_t next, Todo& todo) {
-        bool longer = false, sameLength = true;
-        const std::size_t len0 = KeyOf(keys[s]).size();
-        for (std::size_t j = s; j < e; ++j) {
-            const std::size_t len = KeyOf(keys[j]).size();
-            if (len > next) longer = true;
-            if (len != len0) sameLength = false;
-        }
-        if (longer) {
-            todo.push_back({s, e, next});
-        } else if (!sameLength) {
-            std::sort(keys.begin() + s, keys.begin() + e, [&](std::uint64_t x, std::uint64_t y) {
-                const std::size_t lx = KeyOf(x).size(), ly = KeyOf(y).size();
-                return lx != ly ? lx < ly : (x & idxMask) < (y & idxMask);
-            });
+    void Prefetch(const Tie& t) const {
+        for (std::size_t i = t.a; i < t.b; ++i) {
+            __builtin_prefetch(lines_[i].data);
+            if (lines_[i].len > 0) __builtin_prefetch(lines_[i].data + lines_[i].len - 1);
         }
     }
 
-    // Moves every record to its sorted place, following the permutation's cycles.
-    void Permute() {
-        constexpr std::uint64_t kDone = ~std::uint64_t{0};
-        const std::size_t n = lines.size();
-        for (std::size_t i = 0; i < n; ++i) {
-            if (keys[i] == kDone) continue;
-            const TStringList::Line first = lines[i];
-            std::size_t j = i;
-            for (;;) {
-                const std::size_t src = keys[j] & idxMask;
-                keys[j] = kDone;
-                if (src == i) {
-                    lines[j] = first;
-                    break;
+    void ResolveTies() {
+        const std::size_t n = ties_.size();
+        for (std::size_t t = 0; t < n && t < kTieAhead; ++t) Prefetch(ties_[t]);
+        for (std::size_t t = 0; t < n; ++t) {
+            if (t + kTieAhead < n) Prefetch(ties_[t + kTieAhead]);
+            const Tie& tie = ties_[t];
+            for (std::size_t i = tie.a + 1; i < tie.b; ++i) {
+                const Line l = lines_[i];
+                std::size_t j = i;
+                while (j > tie.a && Less(l, lines_[j - 1], tie.depth)) {
+                    lines_[j] = lines_[j - 1];
+                    --j;
                 }
-                lines[j] = lines[src];
-                j = src;
+                lines_[j] = l;
             }
         }
+        ties_.clear();
     }
+
+    Line* lines_;
+    std::uint64_t* keys_;
+    TStringList::KeyFn key_;
+    std::vector<Tie> ties_;
 };
 
 }  // namespace
 
 void TStringList::SortRecords(KeyFn key) {
     if (lines_.size() < 2) return;
-    KeySorter sorter{lines_, key, {}};
-    sorter.Run();
-    sorter.Permute();
+    std::vector<std::uint64_t> keys(lines_.size());
+    RecordSorter(lines_.data(), keys.data(), key).Run(lines_.size());
 }
 
 void TStringList::Sort() {
@@ -345,8 +448,10 @@ std::string TStringList::Text() const {
     for (const Line& l : lines_) total += l.len + 2;
     std::string r;
     r.reserve(total);
-    for (const Line& l : lines_) {
-        r.append(l.data, l.len);
+    const std::size_t n = lines_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kPrefetchAhead < n) __builtin_prefetch(lines_[i + kPrefetchAhead].data);
+        r.append(lines_[i].data, lines_[i].len);
         r.append("\r\n", 2);
     }
     return r;
@@ -356,7 +461,7 @@ namespace {
 
 // Room for `more` records; a file whose records cannot be held is refused
 // with a clear error instead of running the machine out of memory.
-void GrowFor(std::vector<TStringList::Line>& lines, std::size_t more, const std::string& path) {
+void GrowFor(TStringList::Records& lines, std::size_t more, const std::string& path) {
     static const std::size_t physical =
         static_cast<std::size_t>(::sysconf(_SC_PHYS_PAGES)) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     const std::size_t need = lines.size() + more;
@@ -411,7 +516,7 @@ void TStringList::SetText(std::string_view text) {
 
 void TStringList::LoadFromFile(const std::string& path) {
     auto file = MapFile(path);  // throws before the list changes
-    std::vector<Line> fresh;
+    Records fresh;
     if (!sorted_) GrowFor(fresh, CountLines(file->Bytes()), path);
     Clear();
     lines_.swap(fresh);
@@ -428,7 +533,13 @@ void TStringList::AppendFromFile(const std::string& path) {
 
 void TStringList::SaveToFile(const std::string& path) const {
     TFileWriter out(path);
-    for (const Line& l : lines_) out.WriteLine(l.View());
+    const std::size_t n = lines_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        // After a sort the lines' bytes lie all over the file: ask for them
+        // a few lines ahead so that the reads overlap.
+        if (i + kPrefetchAhead < n) __builtin_prefetch(lines_[i + kPrefetchAhead].data);
+        out.WriteLine(lines_[i].View());
+    }
     out.Commit();
 }
 
@@ -502,7 +613,7 @@ void TStringList::SetCommaText(std::string_view source) {
 
 namespace {
 // Index of the first line "name=..." (name compared as lines are), or -1.
-std::ptrdiff_t IndexOfNameIn(const std::vector<TStringList::Line>& lines, std::string_view name) {
+std::ptrdiff_t IndexOfNameIn(const TStringList::Records& lines, std::string_view name) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view s = lines[i].View();
         const std::size_t eq = s.find('=');

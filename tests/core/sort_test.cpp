@@ -30,7 +30,8 @@ std::vector<std::string> RandomLines(std::mt19937& rng, std::size_t n) {
     static const std::string prefixes[] = {
         "", "a", "A", "ab", "user.name.", "USER.NAME.", "a-very-long-shared-prefix-that-spans-blocks@",
         "A-VERY-LONG-SHARED-PREFIX-THAT-SPANS-BLOCKS@", "x@qq.com", "\xB0\xA1", "\0\0"s};
-    const std::string alphabet = "aAbB@.\0 \xFF"s;
+    // Letters at both ends of A..Z and a..z and the bytes just outside them.
+    const std::string alphabet = "aAbBzZ@[`{.\0 \xFF"s;
     std::vector<std::string> lines;
     lines.reserve(n);
     for (std::size_t i = 0; i < n; ++i) {
@@ -51,7 +52,8 @@ std::vector<std::string> RandomLines(std::mt19937& rng, std::size_t n) {
 }
 
 // Sorts with TStringList (by `key`, or whole lines when null) and with
-// std::stable_sort; both must give the same lines with the same tags.
+// std::sort: position by position the keys must compare equal, and the
+// list must still hold every line with its own tag.
 void CrossCheck(const std::vector<std::string>& lines, TStringList::KeyFn key) {
     TStringList list;
     std::vector<Entry> expected;
@@ -60,17 +62,23 @@ void CrossCheck(const std::vector<std::string>& lines, TStringList::KeyFn key) {
         expected.emplace_back(lines[i], static_cast<std::int32_t>(i));
     }
     const TStringList::KeyFn k = key ? key : +[](std::string_view s) { return s; };
-    std::stable_sort(expected.begin(), expected.end(),
-                     [&](const Entry& a, const Entry& b) { return cmp::CompareText(k(a.first), k(b.first)) < 0; });
+    std::sort(expected.begin(), expected.end(),
+              [&](const Entry& a, const Entry& b) { return cmp::CompareText(k(a.first), k(b.first)) < 0; });
     if (key)
         list.SortByKey(key);
     else
         list.Sort();
     ASSERT_EQ(list.Count(), expected.size());
+    std::vector<Entry> got;
     for (std::size_t i = 0; i < expected.size(); ++i) {
-        ASSERT_EQ(list[i], expected[i].first) << "at " << i << " of " << expected.size();
-        ASSERT_EQ(list.Record(i).tag, expected[i].second) << "at " << i;
+        ASSERT_EQ(cmp::CompareText(k(list[i]), k(expected[i].first)), 0)
+            << "at " << i << " of " << expected.size() << ": '" << list[i] << "' where '" << expected[i].first << "'";
+        got.emplace_back(list[i], list.Record(i).tag);
+        ASSERT_EQ(lines[static_cast<std::size_t>(got.back().second)], got.back().first) << "tag left its line at " << i;
     }
+    std::sort(got.begin(), got.end());
+    std::sort(expected.begin(), expected.end());
+    ASSERT_EQ(got, expected);
 }
 
 class SortCrossCheck : public ::testing::TestWithParam<TStringList::KeyFn> {};
@@ -94,6 +102,20 @@ TEST(Sort, KeysThatEndInsideATieStillOrderByLength) {
     std::vector<std::string> lines{"a\0"s, "a", "a\0\0\0\0\0\0\0x"s};
     for (int i = 0; i < 20; ++i) lines.push_back(std::string(1, static_cast<char>('k' + i % 10)) + "filler");
     CrossCheck(lines, nullptr);
+}
+
+TEST(Sort, LinesThatArePrefixesPaddedWithNulBytes) {
+    // Many lines that agree on every byte but differ in how many NUL bytes
+    // they end with: the shorter always comes first.
+    std::mt19937 rng(5);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 200; ++i) {
+        std::string s = "mail" + std::string(rng() % 12, '\0');
+        if (rng() % 4 == 0) s += "x";
+        lines.push_back(s);
+    }
+    CrossCheck(lines, nullptr);
+    CrossCheck(lines, &LastThree);
 }
 
 TEST(Sort, ManyEqualLinesAndAnAlreadySortedList) {

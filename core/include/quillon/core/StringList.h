@@ -23,6 +23,7 @@ public:
         std::string_view View() const noexcept { return {data, len}; }
     };
     static_assert(sizeof(Line) == 16, "a line record is 16 bytes");
+    using Records = std::vector<Line>;
 
     TStringList();
     ~TStringList();
@@ -58,8 +59,8 @@ public:
     // Sorted mode: true when found; `index` is the match or the insert place.
     bool Find(std::string_view text, std::ptrdiff_t& index) const;
 
-    // Ascending by the line comparison; lines that compare equal keep their
-    // order. Does nothing on a list in sorted mode.
+    // Ascending by the line comparison, in place; lines that compare equal
+    // end up in no particular order. Does nothing on a list in sorted mode.
     void Sort();
     bool Sorted() const noexcept { return sorted_; }
     void SetSorted(bool on);
@@ -119,7 +120,7 @@ private:
     void AddView(std::string_view text);
     void AddLinesOf(std::string_view bytes);
 
-    std::vector<Line> lines_;
+    Records lines_;
     std::vector<std::shared_ptr<const void>> blocks_;  // mapped files, arena chunks
     char* arenaCur_ = nullptr;  // free tail of the newest arena chunk
     std::size_t arenaLeft_ = 0;
