@@ -73,6 +73,17 @@ TEST_F(LineReaderTest, ACrAtTheEndOfABufferWaitsForTheNextByte) {
     }
 }
 
+// Line ends on both sides of the 64-byte blocks that ForEachLine scans.
+TEST_F(LineReaderTest, LineEndsAroundBlockBoundaries) {
+    for (std::size_t at = 60; at < 70; ++at)
+        for (const std::string& end : {"\r\n"s, "\r"s, "\n"s, "\n\r"s, "\r\r"s, "\0"s, "\r\0"s}) {
+            const std::string text = std::string(at, 'a') + end + std::string(at % 7, 'b') + "\r\n" + std::string(130, 'c');
+            const std::string path = Write("b.txt", text);
+            ASSERT_EQ(Scanned(text), Streamed(path, 4096)) << at << " " << end.size();
+            ASSERT_EQ(Scanned(text), Streamed(path, 64)) << at << " " << end.size();
+        }
+}
+
 TEST_F(LineReaderTest, CountsTheBytesItRead) {
     const std::string path = Write("in.txt", "one\r\ntwo\r\n");
     TLineReader reader(path);
