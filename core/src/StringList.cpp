@@ -665,13 +665,18 @@ void TStringList::Assign(const TStringList& source) {
 }
 
 void TStringList::AppendList(const TStringList& other) {
-    if (&other == this) {
-        const auto copy = lines_;
-        lines_.insert(lines_.end(), copy.begin(), copy.end());
+    const Records copy = &other == this ? lines_ : Records();
+    const Records& source = &other == this ? copy : other.lines_;
+    if (&other != this) blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
+    if (!sorted_) {
+        lines_.insert(lines_.end(), source.begin(), source.end());
         return;
     }
-    lines_.insert(lines_.end(), other.lines_.begin(), other.lines_.end());
-    blocks_.insert(blocks_.end(), other.blocks_.begin(), other.blocks_.end());
+    // In sorted mode each line is placed, and the policy applies, as when added.
+    for (const Line& l : source) {
+        std::ptrdiff_t index = 0;
+        if (SortedPlace(l.View(), index)) InsertAt(static_cast<std::size_t>(index), l.View(), l.tag);
+    }
 }
 
 void TStringList::Compact(const std::vector<bool>& keep) {

@@ -413,6 +413,13 @@ TEST(Bulk, CompactRemoveIfAndAppend) {
     other.AppendList(other);
     EXPECT_EQ(Lines(other), (V{"p", "q", "p", "q"}));
 
+    TStringList sorted = ListOf({"m", "c"});
+    sorted.SetSorted(true);
+    sorted.AppendList(ListOf({"x", "C", "a"}));
+    EXPECT_EQ(Lines(sorted), (V{"a", "c", "m", "x"}));  // "C" dropped as equal to "c"
+    sorted.AppendList(sorted);
+    EXPECT_EQ(Lines(sorted), (V{"a", "c", "m", "x"}));
+
     TStringList views;
     auto block = std::make_shared<std::string>("kept alive");
     views.KeepAlive(block);

@@ -47,7 +47,8 @@ public:
     // of the equal line that stopped it.
     std::ptrdiff_t Add(std::string_view text) { return AddWithTag(text, 0); }
     std::ptrdiff_t AddWithTag(std::string_view text, std::int32_t tag);
-    // Appends a line whose bytes the caller keeps alive through KeepAlive().
+    // Appends a line whose bytes the caller keeps alive through KeepAlive(),
+    // at the end also in sorted mode (the caller keeps the order then).
     void AppendView(std::string_view text, std::int32_t tag = 0);
 
     void Put(std::ptrdiff_t index, std::string_view text);  // tag kept
@@ -105,7 +106,8 @@ public:
     // key must be a view into the line's own bytes.
     using KeyFn = std::string_view (*)(std::string_view line);
     void SortByKey(KeyFn key);
-    // Appends every line of another list (sharing its bytes).
+    // Adds every line of another list with its tag, sharing its bytes:
+    // appended, or in sorted mode placed as Add places them.
     void AppendList(const TStringList& other);
 
     // Keeps a block of bytes alive as long as this list (for AppendView).
