@@ -4,13 +4,16 @@
 // inputs are generated once with gen_addresses.py into
 // ${TMPDIR:-/tmp}/quillon-bench/.
 //
-// Counters: items_per_second is lines per second; "B/line" is the growth
+// Rates are per second of processor time (the process is single-threaded;
+// wall time suffers on a shared machine). Counters: items_per_second is
+// lines per second; "B/line" is the growth
 // of the process's peak resident memory during the measured step, per line
 // (for a load that includes the mapped file's pages).
 //
 //   core_bench [benchmark options]
 //   core_bench --peak INPUT OUTPUT   load, sort and save once, for
 //                                    /usr/bin/time -f "%e s %M KB"
+#include <malloc.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -220,13 +223,13 @@ void BM_LoadSortSave(benchmark::State& state) {
 
 constexpr std::int64_t k1M = 1000000, k10M = 10000000;
 
-BENCHMARK(BM_Load)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Sort)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_SortByDomain)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DedupeRebuild)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_DedupeLiteralSetText)->Arg(k1M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_Save)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond)->UseRealTime();
-BENCHMARK(BM_LoadSortSave)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_Load)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortByDomain)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DedupeRebuild)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DedupeLiteralSetText)->Arg(k1M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSortSave)->Arg(k1M)->Arg(k10M)->Unit(benchmark::kMillisecond);
 
 double CpuMs() {
     timespec t;
@@ -260,6 +263,9 @@ int Peak(const char* input, const char* output) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Large blocks always come from their own mapping and go back on free,
+    // so that the growth of the peak resident memory shows each step's own.
+    ::mallopt(M_MMAP_THRESHOLD, 1 << 20);
     if (argc == 4 && std::strcmp(argv[1], "--peak") == 0) return Peak(argv[2], argv[3]);
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;

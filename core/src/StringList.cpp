@@ -687,9 +687,12 @@ void TStringList::Compact(const std::vector<bool>& keep) {
 }
 
 void TStringList::RemoveAdjacentDuplicates() {
-    if (lines_.size() < 2) return;
+    const std::size_t n = lines_.size();
+    if (n < 2) return;
     std::size_t out = 1;
-    for (std::size_t i = 1; i < lines_.size(); ++i)
+    for (std::size_t i = 1; i < n; ++i) {
+        if (i + kPrefetchAhead < n) __builtin_prefetch(lines_[i + kPrefetchAhead].data);
         if (!cmp::SameText(lines_[out - 1].View(), lines_[i].View())) lines_[out++] = lines_[i];
+    }
     lines_.resize(out);
 }
