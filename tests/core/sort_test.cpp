@@ -96,7 +96,7 @@ TEST_P(SortCrossCheck, ListsAcrossIndexWidths) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, SortCrossCheck, ::testing::Values(nullptr, &AfterAt, &LastThree));
 
-TEST(Sort, KeysThatEndInsideATieStillOrderByLength) {
+TEST(ListSort, KeysThatEndInsideATieStillOrderByLength) {
     // 'a' and 'a' NUL agree on their first bytes read as zero-padded; they
     // differ only by length, and 'a' comes first.
     std::vector<std::string> lines{"a\0"s, "a", "a\0\0\0\0\0\0\0x"s};
@@ -104,7 +104,7 @@ TEST(Sort, KeysThatEndInsideATieStillOrderByLength) {
     CrossCheck(lines, nullptr);
 }
 
-TEST(Sort, LinesThatArePrefixesPaddedWithNulBytes) {
+TEST(ListSort, LinesThatArePrefixesPaddedWithNulBytes) {
     // Many lines that agree on every byte but differ in how many NUL bytes
     // they end with: the shorter always comes first.
     std::mt19937 rng(5);
@@ -118,7 +118,7 @@ TEST(Sort, LinesThatArePrefixesPaddedWithNulBytes) {
     CrossCheck(lines, &LastThree);
 }
 
-TEST(Sort, ManyEqualLinesAndAnAlreadySortedList) {
+TEST(ListSort, ManyEqualLinesAndAnAlreadySortedList) {
     std::vector<std::string> same(3000, "Same@Example.com");
     for (std::size_t i = 0; i < same.size(); i += 3) same[i] = "same@example.COM";
     CrossCheck(same, nullptr);
@@ -129,7 +129,7 @@ TEST(Sort, ManyEqualLinesAndAnAlreadySortedList) {
     CrossCheck(ascending, nullptr);
 }
 
-TEST(Sort, DoesNothingInSortedModeOrWithFewerThanTwoLines) {
+TEST(ListSort, DoesNothingInSortedModeOrWithFewerThanTwoLines) {
     TStringList one = ListOf({"z"});
     one.Sort();
     EXPECT_EQ(Lines(one), (std::vector<std::string>{"z"}));

@@ -128,7 +128,7 @@ TEST(Compare, FoldsAsciiLettersThenOrdersByLength) {
     EXPECT_LT(cmp::CompareText("0123456789abcdef", "0123456789abcdeg"), 0);
 }
 
-TEST(Sort, OrdersWithoutRegardToCaseAndTagsTravel) {
+TEST(ListSort, OrdersWithoutRegardToCaseAndTagsTravel) {
     TStringList list;
     list.AddWithTag("cherry", 1);
     list.AddWithTag("Banana", 2);
