@@ -50,9 +50,10 @@ TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize)
         if (S_ISDIR(st.st_mode)) throw EFCreateError(target, EISDIR);
         // A device, FIFO or socket is never replaced by a plain file.
         if (!S_ISREG(st.st_mode)) throw EFCreateError(target, std::string("Not a regular file"));
-        // A file nobody may write is not replaced, also not by root.
-        if ((st.st_mode & 0222) == 0 || ::access(realPath_.c_str(), W_OK) != 0)
-            throw EFCreateError(target, EACCES);
+        // A file nobody may write is not replaced, also not by root; the
+        // system's reason otherwise (a read-only file system, for one).
+        if ((st.st_mode & 0222) == 0) throw EFCreateError(target, EACCES);
+        if (::access(realPath_.c_str(), W_OK) != 0) throw EFCreateError(target, errno);
         mode = st.st_mode & 07777;
         existed = true;
     }
@@ -66,7 +67,7 @@ TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize)
     }
     ::fchmod(fd_, mode);
     if (existed && ::geteuid() == 0) (void)!::fchown(fd_, st.st_uid, st.st_gid);
-    buf_.resize(bufferSize < 4096 ? 4096 : bufferSize);
+    buf_.Allocate(bufferSize < 4096 ? 4096 : bufferSize);
 }
 
 TFileWriter::~TFileWriter() {
@@ -130,6 +131,9 @@ void TFileWriter::Finish() {
     }
     fd_ = -1;
     finished_ = true;
+    // A finished file may wait long for its commit (a split holds every
+    // chunk until the last is written): it keeps no buffer meanwhile.
+    buf_.Release();
 }
 
 void TFileWriter::Commit() {

@@ -11,7 +11,7 @@
 
 TLineReader::TLineReader(const std::string& path, std::size_t bufferSize) : path_(path) {
     fd_ = OpenRegularForReading(path, nullptr);
-    buf_.resize(bufferSize < 64 ? 64 : bufferSize);
+    buf_.Allocate(bufferSize < 64 ? 64 : bufferSize);
 }
 
 TLineReader::~TLineReader() {
@@ -24,7 +24,7 @@ bool TLineReader::Fill() {
         end_ -= begin_;
         begin_ = 0;
     }
-    if (end_ == buf_.size()) buf_.resize(buf_.size() * 2);  // a line longer than the buffer
+    if (end_ == buf_.size()) buf_.Grow(buf_.size() * 2, end_);  // a line longer than the buffer
     for (;;) {
         const ssize_t n = ::read(fd_, buf_.data() + end_, buf_.size() - end_);
         if (n < 0 && errno == EINTR) continue;

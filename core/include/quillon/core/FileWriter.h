@@ -8,7 +8,8 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "quillon/core/RawBuffer.h"
 
 class TFileWriter {
 public:
@@ -54,7 +55,7 @@ private:
     std::string realPath_;  // the file that is replaced
     std::string tempPath_;
     int fd_ = -1;
-    std::vector<char> buf_;
+    TRawBuffer buf_;
     std::size_t used_ = 0;
     std::uint64_t lines_ = 0;
     bool finished_ = false, committed_ = false;

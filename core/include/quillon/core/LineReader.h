@@ -5,7 +5,8 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <vector>
+
+#include "quillon/core/RawBuffer.h"
 
 class TLineReader {
 public:
@@ -28,7 +29,7 @@ private:
 
     std::string path_;
     int fd_ = -1;
-    std::vector<char> buf_;
+    TRawBuffer buf_;
     std::size_t begin_ = 0, end_ = 0;
     bool eof_ = false, stopped_ = false;
     std::uint64_t total_ = 0;

@@ -1,0 +1,280 @@
+// Hostile sources through every treatment, by the engine and by quillon-cli
+// as a process: binary bytes, a NUL in the middle, only CR bytes, line
+// breaks across the reader's buffer, invalid UTF-8; sources that are a
+// FIFO, a device or a directory; a source listed 1,000 times, a source
+// that is also the output, the exclusion file equal to a source. No crash,
+// no hang, the documented result.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <functional>
+#include <random>
+
+#include <gtest/gtest.h>
+
+#include "RobustUtil.h"
+
+using namespace robust;
+using tidy::RunStatus;
+using tidy::Treatment;
+
+namespace {
+
+// ---- contents that are not an address list ----
+
+std::string BinaryBytes() {
+    // Any byte but NUL for 60,000 bytes, then a NUL that ends the text and
+    // more bytes that must never be read.
+    std::mt19937 rng(6);
+    std::string s(60000, '\0');
+    for (char& c : s) c = static_cast<char>(1 + rng() % 255);
+    s += '\0';
+    for (int i = 0; i < 4000; ++i) s += static_cast<char>(rng() % 256);
+    return s;
+}
+
+std::string AcrossTheReadBuffer() {
+    // The reader takes 1 MiB at a time: the first CR LF has its CR as the
+    // last byte of the first read, a lone CR ends the second read.
+    const std::size_t buffer = std::size_t{1} << 20;
+    std::string s(buffer - 1, 'x');
+    s += "\r\n";
+    s += std::string(buffer - s.size() % buffer - 1, 'y');
+    s += "\r";
+    s += "\r\nz@Z.com\r";
+    return s;
+}
+
+struct ContentCase {
+    const char* name;
+    std::function<std::string()> bytes;
+};
+
+const ContentCase kContents[] = {
+    {"Binary", BinaryBytes},
+    {"NulInTheMiddle",
+     [] {
+         static const char bytes[] = "a@x.com\r\nb@y\0.com\r\nc@z.com\r\n";
+         return std::string(bytes, sizeof bytes - 1);
+     }},
+    {"OnlyCr", [] { return std::string(5000, '\r'); }},
+    {"AcrossTheReadBuffer", AcrossTheReadBuffer},
+    {"InvalidUtf8",
+     [] {
+         return std::string("\xff\xfe\xfd@\xc3\x28.com\r\n\xed\xa0\x80@X\r\n\xc0\xaf@x\n"
+                            "A@\xff\r\n\x80\r\xd6\xd0\xce\xc4@\xc0\xfd.COM\r\n\xd6\xd0\xce\xc4@\xc0\xfd.com");
+     }},
+};
+
+using ContentParam = std::tuple<int, Treatment, bool>;  // case, treatment, as a process
+
+class HostileContent : public ::testing::TestWithParam<ContentParam> {};
+
+TEST_P(HostileContent, DocumentedResult) {
+    const auto [index, treatment, asProcess] = GetParam();
+    const std::string bytes = kContents[index].bytes();
+    TempDir d;
+    const std::string hostile = d.Write("hostile.txt", bytes);
+    const std::string plain = d.Write("plain.txt", "last@x.com\r\n");
+    Lines merged = SplitLines(bytes);
+    merged.push_back("last@x.com");
+    const Lines firstTwo(merged.begin(), merged.begin() + std::min<std::size_t>(2, merged.size()));
+
+    auto req = testutil::Request(treatment, {hostile, plain}, d / "out.txt");
+    req.splitSize = std::max<std::int64_t>(3, static_cast<std::int64_t>(merged.size() / 4));  // about four files
+    req.exclusionPath = d.Write("ex.txt", Crlf(firstTwo) + "\xc0\xaf@X\r\n");
+    req.keyword = " @x ";
+
+    if (asProcess) {
+        const CliRun r = CliProcess(CliArgs(req));
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(Contains(r.err, std::to_string(merged.size()) + " line")) << r.err;
+        EXPECT_FALSE(Contains(r.err, "warning")) << r.err;
+    } else {
+        const tidy::RunResult r = tidy::Run(req);
+        EXPECT_EQ(r.status, RunStatus::Done) << testutil::StatusName(r.status);
+        EXPECT_EQ(r.linesRead, merged.size());
+        EXPECT_TRUE(r.skipped.empty());
+    }
+    ExpectTreatmentResult(req, merged, SplitLines(ReadFile(req.exclusionPath).value()),
+                          WrittenLines(req, d.Path(), "out"));
+    EXPECT_EQ(ReadFile(hostile), bytes);
+    EXPECT_TRUE(testutil::TempLeftovers(d).empty());
+}
+
+std::string ContentName(const ::testing::TestParamInfo<ContentParam>& info) {
+    const auto [i, t, p] = info.param;
+    return std::string(kContents[i].name) + "_" + TreatmentName(t) + (p ? "_Cli" : "_Engine");
+}
+
+INSTANTIATE_TEST_SUITE_P(All, HostileContent,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kContents))),
+                                            ::testing::ValuesIn(kAllTreatments), ::testing::Bool()),
+                         ContentName);
+
+// ---- sources that are not regular files ----
+
+struct EntryCase {
+    const char* name;
+    // Makes the entry in the folder (or names a device); returns its path.
+    std::function<std::string(const TempDir&)> make;
+    const char* reason;
+};
+
+const EntryCase kEntries[] = {
+    {"Fifo",
+     [](const TempDir& d) {
+         const std::string p = d / "fifo";
+         ::mkfifo(p.c_str(), 0600);
+         return p;
+     },
+     "not a regular file"},
+    {"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }, "not a regular file"},
+    {"DevNull", [](const TempDir&) { return std::string("/dev/null"); }, "not a regular file"},
+    {"LinkToDevZero",
+     [](const TempDir& d) {
+         const std::string p = d / "zero.txt";
+         (void)!::symlink("/dev/zero", p.c_str());
+         return p;
+     },
+     "not a regular file"},
+    {"Directory", [](const TempDir& d) { return d.MakeDir("folder.txt"); }, "not a regular file"},
+    {"Missing", [](const TempDir& d) { return d / "missing.txt"; }, "No such file or directory"},
+};
+
+using EntryParam = std::tuple<int, Treatment, bool>;
+
+class NotARegularFile : public ::testing::TestWithParam<EntryParam> {};
+
+TEST_P(NotARegularFile, IsSkippedWithItsReasonAndTheRestIsWritten) {
+    const auto [index, treatment, asProcess] = GetParam();
+    const EntryCase& c = kEntries[index];
+    TempDir d;
+    const std::string entry = c.make(d);
+    const std::string a = d.Write("a.txt", "b@y.com\r\nA@x.com\r\n");
+    auto req = testutil::Request(treatment, {entry, a, entry}, d / "out.txt");
+    req.splitSize = 1;
+    req.exclusionPath = d.Write("ex.txt", "nobody\r\n");
+    req.keyword = "nobody";
+
+    if (asProcess) {
+        const CliRun r = CliProcess(CliArgs(req));
+        EXPECT_EQ(r.code, 0) << r.err;
+        const std::string warning = "quillon-cli: warning: skipped source \"" + entry + "\": " + c.reason + "\n";
+        EXPECT_TRUE(Contains(r.err, warning + warning)) << r.err;
+    } else {
+        const tidy::RunResult r = tidy::Run(req);
+        EXPECT_EQ(r.status, RunStatus::Done);
+        ASSERT_EQ(r.skipped.size(), 2u);
+        for (const auto& s : r.skipped) {
+            EXPECT_EQ(s.path, entry);
+            EXPECT_EQ(s.reason, c.reason);
+        }
+        EXPECT_EQ(r.linesRead, 2u);
+    }
+    ExpectTreatmentResult(req, {"b@y.com", "A@x.com"}, {"nobody"}, WrittenLines(req, d.Path(), "out"));
+}
+
+std::string EntryName(const ::testing::TestParamInfo<EntryParam>& info) {
+    const auto [i, t, p] = info.param;
+    return std::string(kEntries[i].name) + "_" + TreatmentName(t) + (p ? "_Cli" : "_Engine");
+}
+
+INSTANTIATE_TEST_SUITE_P(All, NotARegularFile,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kEntries))),
+                                            ::testing::ValuesIn(kAllTreatments), ::testing::Bool()),
+                         EntryName);
+
+// An exclusion file that is no regular file is never opened: the run fails
+// and writes nothing.
+class ExclusionNotARegularFile : public ::testing::TestWithParam<int> {};
+
+TEST_P(ExclusionNotARegularFile, FailsAndWritesNothing) {
+    const EntryCase& c = kEntries[GetParam()];
+    TempDir d;
+    auto req = testutil::Request(Treatment::Exclude, {d.Write("a.txt", "a@x.com\r\n")}, d.Write("out.txt", "old\r\n"));
+    req.exclusionPath = c.make(d);
+    const Snapshot before = Snap(d.Path());
+    const tidy::RunResult r = tidy::Run(req);
+    EXPECT_EQ(r.status, RunStatus::ExclusionUnreadable);
+    ASSERT_TRUE(r.failure.has_value());
+    EXPECT_EQ(r.failure->path, req.exclusionPath);
+    const CliRun cli = CliProcess(CliArgs(req));
+    EXPECT_EQ(cli.code, 1) << cli.err;
+    EXPECT_TRUE(Contains(cli.err, "cannot read the exclusion file \"" + req.exclusionPath + "\"")) << cli.err;
+    EXPECT_EQ(Changed(before, Snap(d.Path())), std::vector<std::string>{});
+}
+
+std::string ExclusionName(const ::testing::TestParamInfo<int>& info) { return kEntries[info.param].name; }
+
+INSTANTIATE_TEST_SUITE_P(All, ExclusionNotARegularFile, ::testing::Range(0, static_cast<int>(std::size(kEntries))),
+                         ExclusionName);
+
+// ---- one source many times, the output or the exclusion file a source ----
+
+class SourceListedManyTimes : public ::testing::TestWithParam<std::tuple<Treatment, bool>> {};
+
+TEST_P(SourceListedManyTimes, ContributesItsLinesEachTime) {
+    const auto [treatment, asProcess] = GetParam();
+    TempDir d;
+    const std::string a = d.Write("a.txt", "b@y.com\r\nA@x.com\rc@QQ.com\n");
+    auto req = testutil::Request(treatment, std::vector<std::string>(1000, a), d / "out.txt");
+    req.splitSize = 7;
+    req.exclusionPath = d.Write("ex.txt", "a@X.COM\r\n");
+    req.keyword = "qq";
+    Lines merged;
+    for (int i = 0; i < 1000; ++i) merged.insert(merged.end(), {"b@y.com", "A@x.com", "c@QQ.com"});
+    if (asProcess) {
+        const CliRun r = CliProcess(CliArgs(req));
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_TRUE(Contains(r.err, "3000 lines read")) << r.err;
+    } else {
+        const tidy::RunResult r = tidy::Run(req);
+        EXPECT_EQ(r.status, RunStatus::Done);
+        EXPECT_EQ(r.linesRead, 3000u);
+    }
+    ExpectTreatmentResult(req, merged, {"a@X.COM"}, WrittenLines(req, d.Path(), "out"));
+    if (treatment == Treatment::Split) {
+        EXPECT_TRUE(ReadFile(d / "out429.txt")) << "3000 lines in files of 7";
+    }
+    EXPECT_TRUE(testutil::TempLeftovers(d).empty());
+}
+
+std::string ManyTimesName(const ::testing::TestParamInfo<std::tuple<Treatment, bool>>& info) {
+    return std::string(TreatmentName(std::get<0>(info.param))) + (std::get<1>(info.param) ? "_Cli" : "_Engine");
+}
+
+INSTANTIATE_TEST_SUITE_P(All, SourceListedManyTimes,
+                         ::testing::Combine(::testing::ValuesIn(kAllTreatments), ::testing::Bool()), ManyTimesName);
+
+// The output is one of the sources (for split: a split file is), and the
+// exclusion file is one of them too: everything is read before anything
+// is written, by quillon-cli as by the engine.
+class OutputAndExclusionAreSources : public ::testing::TestWithParam<Treatment> {};
+
+TEST_P(OutputAndExclusionAreSources, SourcesAreReadBeforeTheyAreReplaced) {
+    const Treatment treatment = GetParam();
+    TempDir d;
+    const std::string out = d.Write("out.txt", "b@y.com\r\nA@x.com\r\n");
+    const std::string one = d.Write("out1.txt", "c@z.com\r\n");
+    const std::string ex = d.Write("ex.txt", "zz@zz\r\n");
+    auto req = testutil::Request(treatment, {out, one, ex, out}, out);
+    req.splitSize = 2;
+    req.exclusionPath = ex;
+    req.keyword = "y.c";
+    const Lines merged{"b@y.com", "A@x.com", "c@z.com", "zz@zz", "b@y.com", "A@x.com"};
+    const CliRun r = CliProcess(CliArgs(req));
+    EXPECT_EQ(r.code, 0) << r.err;
+    ExpectTreatmentResult(req, merged, {"zz@zz"}, WrittenLines(req, d.Path(), "out"));
+    if (treatment == Treatment::Split) {
+        EXPECT_EQ(ReadFile(out), "b@y.com\r\nA@x.com\r\n");
+    }
+    EXPECT_EQ(ReadFile(ex), "zz@zz\r\n");
+    EXPECT_TRUE(testutil::TempLeftovers(d).empty());
+}
+
+std::string TreatmentCaseName(const ::testing::TestParamInfo<Treatment>& info) { return TreatmentName(info.param); }
+
+INSTANTIATE_TEST_SUITE_P(All, OutputAndExclusionAreSources, ::testing::ValuesIn(kAllTreatments), TreatmentCaseName);
+
+}  // namespace
