@@ -18,7 +18,11 @@ if [ ${#targets[@]} -eq 0 ]; then
 fi
 
 scratch=$(mktemp -d)
-trap 'rm -rf "$scratch"' EXIT
+# The targets write their small files into TMPDIR; a memory file system
+# makes them several times faster than a disk.
+work_tmp=$(mktemp -d -p /dev/shm 2>/dev/null || mktemp -d)
+trap 'rm -rf "$scratch" "$work_tmp"' EXIT
+export TMPDIR="$work_tmp"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 status=0

@@ -95,8 +95,9 @@ bool ContainsKeyword(std::string_view line, const std::string& keyword) {
 struct TempDir {
     std::string path;
     TempDir() {
-        char tmpl[] = "/tmp/quillon-fuzz-XXXXXX";
-        if (!::mkdtemp(tmpl)) Fail("mkdtemp");
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quillon-fuzz-XXXXXX";
+        if (!::mkdtemp(tmpl.data())) Fail("mkdtemp");
         path = tmpl;
     }
     ~TempDir() {

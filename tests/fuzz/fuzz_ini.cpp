@@ -19,11 +19,15 @@ void Check(const std::string& v) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const std::string path = [] {
-        char tmpl[] = "/tmp/quillon-fuzz-ini-XXXXXX";
-        const int fd = ::mkstemp(tmpl);
+        const char* base = std::getenv("TMPDIR");
+        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quillon-fuzz-ini-XXXXXX";
+        const int fd = ::mkstemp(tmpl.data());
         if (fd < 0) std::abort();
         ::close(fd);
-        return std::string(tmpl);
+        static std::string kept;
+        kept = tmpl;
+        std::atexit([] { ::unlink(kept.c_str()); });
+        return tmpl;
     }();
     {
         std::ofstream out(path, std::ios::binary | std::ios::trunc);
