@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# The soak (by hand, not part of ./test.sh): the seven treatments in turn on
+# 10,000,000 generated lines, in one process (bench/soak_driver), ROUNDS
+# times, under /usr/bin/time. After every run the driver prints the run's
+# peak resident memory and what stays resident after it, to show that
+# memory returns after each run and does not grow from run to run.
+#
+#   bench/soak.sh
+#
+# Environment:
+#   LINES              lines of the input (default 10000000)
+#   ROUNDS             times the seven treatments run (default 2)
+#   QUILLON_BENCH_DIR  where the data is cached and outputs go
+#                      (default: ${TMPDIR:-/tmp}/quillon-bench, shared with compare.sh)
+#   BUILD_DIR          the Release build (default: build-robust-rel)
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+gen=${QUILLON_GEN_ADDRESSES:-$repo/../shared/tools/gen_addresses.py}
+[ -f "$gen" ] || gen=/work/shared/tools/gen_addresses.py
+lines=${LINES:-10000000}
+rounds=${ROUNDS:-2}
+dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
+build=${BUILD_DIR:-$repo/build-robust-rel}
+timebin=/usr/bin/time
+
+die() { echo "soak.sh: $*" >&2; exit 1; }
+[ -x "$timebin" ] || die "$timebin is missing (Debian package 'time')"
+[ -f "$gen" ] || die "generator not found: $gen"
+
+echo "building soak_driver (Release) in $build" >&2
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DQUILLON_GUI=OFF -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON >/dev/null
+cmake --build "$build" -j2 --target soak_driver >/dev/null
+driver=$build/bench/soak_driver
+
+mkdir -p "$dir"
+input=$dir/input-$lines-7.txt
+exclusion=$dir/exclusion-87000-2-lf.txt
+if [ ! -f "$input" ]; then
+  echo "generating $lines lines (seed 7) into $input" >&2
+  python3 "$gen" "$lines" 7 >"$input.tmp"
+  mv "$input.tmp" "$input"
+fi
+if [ ! -f "$exclusion" ]; then
+  echo "generating the exclusion file (87,000 lines of seed 2, LF ends)" >&2
+  python3 "$gen" 87000 2 |
+    python3 -c 'import sys; d = sys.stdin.buffer.read(); sys.stdout.buffer.write(d.replace(b"\r\n", b"\n").replace(b"\r", b"\n"))' |
+    head -n 87000 >"$exclusion.tmp"
+  mv "$exclusion.tmp" "$exclusion"
+fi
+
+work=$dir/soak
+rm -rf "$work"
+trap 'rm -rf "$work"' EXIT
+"$timebin" -f "whole process: %e s wall, %U s user, %S s system (its peak is that of the last run: the driver resets it before each)" \
+  "$driver" "$input" "$exclusion" "$work" "$rounds"
