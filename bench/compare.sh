@@ -1,0 +1,174 @@
+#!/usr/bin/env bash
+# Side-by-side benchmark of quillon-cli and the usual command-line peers on a
+# generated list of 10,000,000 addresses (issue 3's table). Not part of
+# ./test.sh.
+#
+#   bench/compare.sh [TREATMENT...]
+#
+# Environment:
+#   QUILLON_CLI      the quillon-cli to measure (default: build-engine-rel/cli/quillon-cli,
+#                    built as Release when missing)
+#   QUILLON_BENCH_DIR  where the data is cached and outputs go
+#                    (default: ${TMPDIR:-/tmp}/quillon-bench)
+#   LINES            lines of the input (default 10000000)
+#   RUNS             measured runs per command after one warm-up (default 5)
+#
+# Each treatment runs through quillon-cli and its peer in the same pass,
+# alternating, one warm-up pair and then RUNS pairs; the table gives the
+# medians of wall time and peak RSS (/usr/bin/time -f "%e %M") and the ratio
+# quillon / peer against the targets.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(cd "$here/.." && pwd)
+gen=${QUILLON_GEN_ADDRESSES:-$repo/../shared/tools/gen_addresses.py}
+[ -f "$gen" ] || gen=/work/shared/tools/gen_addresses.py
+lines=${LINES:-10000000}
+runs=${RUNS:-5}
+dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
+cli=${QUILLON_CLI:-$repo/build-engine-rel/cli/quillon-cli}
+timebin=/usr/bin/time
+export LC_ALL=C
+
+die() { echo "compare.sh: $*" >&2; exit 1; }
+[ -x "$timebin" ] || die "$timebin is missing (Debian package 'time')"
+[ -f "$gen" ] || die "generator not found: $gen"
+
+if [ ! -x "$cli" ]; then
+  if [ -z "${QUILLON_CLI:-}" ]; then
+    echo "building quillon-cli (Release) in $repo/build-engine-rel" >&2
+    cmake -S "$repo" -B "$repo/build-engine-rel" -G Ninja -DCMAKE_BUILD_TYPE=Release \
+      -DQUILLON_GUI=OFF -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >/dev/null
+    cmake --build "$repo/build-engine-rel" --target quillon-cli >/dev/null
+  fi
+  [ -x "$cli" ] || die "quillon-cli not found: $cli"
+fi
+
+mkdir -p "$dir"
+input=$dir/input-$lines-7.txt
+exclusion=$dir/exclusion-87000-2-lf.txt
+if [ ! -f "$input" ]; then
+  echo "generating $lines lines (seed 7) into $input" >&2
+  python3 "$gen" "$lines" 7 >"$input.tmp"
+  mv "$input.tmp" "$input"
+fi
+if [ ! -f "$exclusion" ]; then
+  echo "generating the exclusion file (87,000 lines of seed 2, LF ends)" >&2
+  python3 "$gen" 87000 2 |
+    python3 -c 'import sys; d = sys.stdin.buffer.read(); sys.stdout.buffer.write(d.replace(b"\r\n", b"\n").replace(b"\r", b"\n"))' |
+    head -n 87000 >"$exclusion.tmp"
+  mv "$exclusion.tmp" "$exclusion"
+fi
+input_bytes=$(stat -c %s "$input")
+input_lines=$lines
+exclusion_bytes=$(stat -c %s "$exclusion")
+
+work=$dir/run
+rm -rf "$work"
+mkdir -p "$work"
+trap 'rm -rf "$work"' EXIT
+
+# quillon-cli's arguments for each treatment, into the array qargs.
+quillon_args() {
+  case $1 in
+    group|sort|merge|dedupe) qargs=("$1" -o "$work/q.txt" "$input") ;;
+    split) qargs=(split --size 200000 -o "$work/qs/out.txt" "$input") ;;
+    exclude) qargs=(exclude --exclusion "$exclusion" -o "$work/q.txt" "$input") ;;
+    delete) qargs=(delete --keyword qq -o "$work/q.txt" "$input") ;;
+  esac
+}
+peer_label() {
+  case $1 in
+    group) echo 'sort -f -t@ -k2,2' ;;
+    sort) echo 'sort -f' ;;
+    dedupe) echo 'sort -fu' ;;
+    merge) echo 'cat' ;;
+    split) echo 'split -l 200000' ;;
+    exclude) echo 'grep -vixFf' ;;
+    delete) echo 'grep -viF qq' ;;
+  esac
+}
+# Runs one command under /usr/bin/time; prints "seconds kilobytes".
+measure() {
+  local what=$1 t=$2 out=$work/time.txt
+  rm -rf "$work/q.txt" "$work/p.txt" "$work/qs" "$work/ps"
+  mkdir -p "$work/qs" "$work/ps"
+  sync
+  if [ "$what" = quillon ]; then
+    quillon_args "$t"
+    "$timebin" -f "%e %M" -o "$out" "$cli" "${qargs[@]}" 2>"$work/stderr.txt" ||
+      die "quillon-cli $t failed: $(cat "$work/stderr.txt")"
+  else
+    case $t in
+      group) "$timebin" -f "%e %M" -o "$out" sort -f -t@ -k2,2 -o "$work/p.txt" "$input" ;;
+      sort) "$timebin" -f "%e %M" -o "$out" sort -f -o "$work/p.txt" "$input" ;;
+      dedupe) "$timebin" -f "%e %M" -o "$out" sort -fu -o "$work/p.txt" "$input" ;;
+      merge) "$timebin" -f "%e %M" -o "$out" cat "$input" >"$work/p.txt" ;;
+      split) (cd "$work/ps" && "$timebin" -f "%e %M" -o "$out" split -l 200000 "$input" out) ;;
+      exclude) "$timebin" -f "%e %M" -o "$out" grep -vixFf "$exclusion" "$input" >"$work/p.txt" || [ $? -eq 1 ] ;;
+      delete) "$timebin" -f "%e %M" -o "$out" grep -viF qq "$input" >"$work/p.txt" || [ $? -eq 1 ] ;;
+    esac
+  fi
+  tail -n 1 "$out"
+}
+median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+
+# Targets: time ratio, and the memory limit in kB (see issue 3).
+time_target() {
+  case $1 in
+    group|sort|dedupe) echo 0.25 ;;
+    merge) echo 4 ;;
+    split) echo 1.5 ;;
+    exclude) echo 0.2 ;;
+    delete) echo 1 ;;
+  esac
+}
+mem_target_kb() {
+  case $1 in
+    group|sort|dedupe) echo $(( (input_bytes + 24 * input_lines) / 1024 )) ;;
+    exclude) echo $(( 64 * 1024 + 4 * exclusion_bytes / 1024 )) ;;
+    *) echo $(( 64 * 1024 )) ;;
+  esac
+}
+mem_target_text() {
+  case $1 in
+    group|sort|dedupe) echo "≤ input + 24 B a line" ;;
+    exclude) echo "≤ 64 MiB + 4 × exclusion" ;;
+    *) echo "≤ 64 MiB" ;;
+  esac
+}
+
+treatments=("$@")
+[ ${#treatments[@]} -gt 0 ] || treatments=(group sort dedupe merge split exclude delete)
+
+rows=()
+for t in "${treatments[@]}"; do
+  echo "== $t: warm-up and $runs runs each, alternating" >&2
+  qt=() qm=() pt=() pm=()
+  for ((i = 0; i <= runs; i++)); do
+    res=$(measure quillon "$t")
+    read -r a b <<<"$res"
+    res=$(measure peer "$t")
+    read -r c e <<<"$res"
+    echo "   run $i: quillon ${a}s ${b}kB   peer ${c}s ${e}kB" >&2
+    if [ "$i" -gt 0 ]; then qt+=("$a"); qm+=("$b"); pt+=("$c"); pm+=("$e"); fi
+  done
+  q_time=$(printf '%s\n' "${qt[@]}" | median)
+  q_mem=$(printf '%s\n' "${qm[@]}" | median)
+  p_time=$(printf '%s\n' "${pt[@]}" | median)
+  p_mem=$(printf '%s\n' "${pm[@]}" | median)
+  ratio=$(awk -v q="$q_time" -v p="$p_time" 'BEGIN { if (p > 0) printf "%.2f", q / p; else print "inf" }')
+  tt=$(time_target "$t")
+  mt=$(mem_target_kb "$t")
+  t_ok=$(awk -v r="$ratio" -v t="$tt" 'BEGIN { print (r != "inf" && r <= t) ? "yes" : "**no**" }')
+  m_ok=$(awk -v m="$q_mem" -v t="$mt" 'BEGIN { print (m <= t) ? "yes" : "**no**" }')
+  rows+=("| $t | \`$(peer_label "$t")\` | $p_time s | $q_time s | $ratio (≤ $tt) $t_ok | $((${q_mem%.*} / 1024)) MiB | $(mem_target_text "$t") = $((mt / 1024)) MiB $m_ok | $((${p_mem%.*} / 1024)) MiB |")
+done
+
+echo
+echo "Input: $input_lines lines, $input_bytes bytes; exclusion: 87000 lines, $exclusion_bytes bytes;"
+echo "medians of $runs runs after a warm-up; $(nproc) CPUs; LC_ALL=C."
+echo
+echo "| treatment | peer (LC_ALL=C) | peer time | quillon time | time ratio (target) | quillon peak | memory target | peer peak |"
+echo "|---|---|---|---|---|---|---|---|"
+printf '%s\n' "${rows[@]}"

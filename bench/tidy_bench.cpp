@@ -1,0 +1,158 @@
+// Micro-benchmarks of the seven treatments through tidy::Run, on generated
+// address lists (../shared/tools/gen_addresses.py when it is found, else a
+// C++ generator of the same shape). Sizes: QUILLON_BENCH_LINES (default
+// 1,000,000 lines); the exclusion file holds 87,000 lines of seed 2.
+//
+//   build/bench/tidy_bench [--benchmark_filter=Merge] [benchmark options]
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <string>
+
+#include <benchmark/benchmark.h>
+
+#include "quillon/tidy/Tidy.h"
+
+namespace {
+
+std::string gDir;
+std::string gInput;
+std::string gExclusion;
+std::uint64_t gLines = 0;
+std::uint64_t gBytes = 0;
+
+std::string GeneratorScript() {
+    if (const char* env = std::getenv("QUILLON_GEN_ADDRESSES")) return env;
+    // <repo>/bench/tidy_bench.cpp -> <repo>/../shared/tools/gen_addresses.py
+    std::string here = __FILE__;
+    const std::size_t slash = here.rfind('/');
+    const std::string repo = slash == std::string::npos ? "." : here.substr(0, slash) + "/..";
+    for (const std::string& p : {repo + "/../shared/tools/gen_addresses.py", std::string("/work/shared/tools/gen_addresses.py")}) {
+        struct stat st;
+        if (::stat(p.c_str(), &st) == 0) return p;
+    }
+    return {};
+}
+
+// A list of the generator's shape: Zipf-like domains, repeats in another
+// case, mostly CR LF ends with some LF and CR, rare blanks and odd lines.
+void GenerateInCpp(std::uint64_t lines, unsigned seed, const std::string& path, bool lfOnly) {
+    static const char* big[] = {"qq.com", "163.com", "126.com", "gmail.com", "hotmail.com", "yahoo.com",
+                                "sina.com", "sohu.com", "outlook.com", "foxmail.com"};
+    std::mt19937_64 rng(seed);
+    auto word = [&](int lo, int hi) {
+        static const char alnum[] = "abcdefghijklmnopqrstuvwxyz0123456789";
+        std::string s;
+        const int n = lo + static_cast<int>(rng() % static_cast<unsigned>(hi - lo + 1));
+        for (int i = 0; i < n; ++i) s += alnum[rng() % 36];
+        return s;
+    };
+    std::vector<std::string> small;
+    for (std::uint64_t i = 0; i < std::max<std::uint64_t>(50, lines / 40); ++i) small.push_back(word(3, 12) + ".com");
+    std::vector<std::string> seen;
+    std::ofstream out(path, std::ios::binary);
+    std::string buf;
+    for (std::uint64_t i = 0; i < lines; ++i) {
+        std::string addr;
+        const unsigned r = static_cast<unsigned>(rng() % 1000);
+        if (!seen.empty() && r < 150) {
+            addr = seen[rng() % seen.size()];
+            if (rng() % 3 == 0)
+                for (char& c : addr) c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
+        } else if (r == 150) {
+            addr.clear();
+        } else {
+            addr = word(4, 14) + "@" + (rng() % 100 < 55 ? std::string(big[rng() % 10]) : small[rng() % small.size()]);
+            if (seen.size() < 200000) seen.push_back(addr);
+        }
+        const unsigned e = static_cast<unsigned>(rng() % 100);
+        buf += addr;
+        buf += lfOnly ? "\n" : (e < 98 ? "\r\n" : (e < 99 ? "\n" : "\r"));
+        if (buf.size() > (1u << 20)) {
+            out << buf;
+            buf.clear();
+        }
+    }
+    out << buf;
+}
+
+void Generate(std::uint64_t lines, unsigned seed, const std::string& path, bool lfOnly) {
+    const std::string script = GeneratorScript();
+    if (!script.empty()) {
+        std::string cmd = "python3 '" + script + "' " + std::to_string(lines) + " " + std::to_string(seed);
+        if (lfOnly)  // CR LF and a lone CR become LF
+            cmd += " | python3 -c \"import sys; d = sys.stdin.buffer.read(); "
+                   "sys.stdout.buffer.write(d.replace(b'\\\\r\\\\n', b'\\\\n').replace(b'\\\\r', b'\\\\n'))\"";
+        cmd += " > '" + path + "'";
+        if (std::system(cmd.c_str()) == 0) return;
+    }
+    GenerateInCpp(lines, seed, path, lfOnly);
+}
+
+void RunTreatment(benchmark::State& state, tidy::Treatment t) {
+    tidy::RunRequest req;
+    req.treatment = t;
+    req.sources = {gInput};
+    req.output = gDir + "/out.txt";
+    req.splitSize = 200000;
+    req.exclusionPath = gExclusion;
+    req.keyword = "qq";
+    for (auto _ : state) {
+        const tidy::RunResult r = tidy::Run(req);
+        if (r.status != tidy::RunStatus::Done) state.SkipWithError("run failed");
+        benchmark::DoNotOptimize(r.linesWritten);
+    }
+    state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * gLines));
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gBytes));
+}
+
+void BM_Group(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Group); }
+void BM_Sort(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Sort); }
+void BM_Merge(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Merge); }
+void BM_Split(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Split); }
+void BM_Dedupe(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Dedupe); }
+void BM_Exclude(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Exclude); }
+void BM_Delete(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Delete); }
+
+BENCHMARK(BM_Group)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Dedupe)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Exclude)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Delete)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+
+    gLines = 1000000;
+    if (const char* env = std::getenv("QUILLON_BENCH_LINES")) gLines = std::strtoull(env, nullptr, 10);
+    const char* tmp = std::getenv("TMPDIR");
+    std::string tmpl = std::string(tmp && *tmp ? tmp : "/tmp") + "/quillon-tidy-bench-XXXXXX";
+    if (!::mkdtemp(tmpl.data())) {
+        std::perror("mkdtemp");
+        return 1;
+    }
+    gDir = tmpl;
+    gInput = gDir + "/input.txt";
+    gExclusion = gDir + "/exclusion.txt";
+    Generate(gLines, 7, gInput, false);
+    Generate(87000, 2, gExclusion, true);
+    struct stat st;
+    if (::stat(gInput.c_str(), &st) == 0) gBytes = static_cast<std::uint64_t>(st.st_size);
+    benchmark::AddCustomContext("input", std::to_string(gLines) + " lines, " + std::to_string(gBytes) + " bytes");
+
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+
+    const std::string cleanup = "rm -rf '" + gDir + "'";
+    return std::system(cleanup.c_str()) == 0 ? 0 : 1;
+}

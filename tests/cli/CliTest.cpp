@@ -1,0 +1,268 @@
+// quillon-cli, in process through cli::RunCli, and once as a process: every
+// treatment, every exit path, the summary and warning lines.
+#include <sys/wait.h>
+
+#include <atomic>
+#include <cstdio>
+#include <sstream>
+
+#include <gtest/gtest.h>
+
+#include "TidyTestUtil.h"
+#include "quillon/cli/Cli.h"
+
+using namespace testutil;
+
+namespace {
+
+struct CliRun {
+    int code;
+    std::string out, err;
+};
+
+CliRun Cli(std::vector<std::string> args, const std::atomic<bool>* interrupted = nullptr) {
+    args.insert(args.begin(), "quillon-cli");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::ostringstream out, err;
+    const int code = cli::RunCli(static_cast<int>(args.size()), argv.data(), out, err, interrupted);
+    return {code, out.str(), err.str()};
+}
+
+bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+
+// A usage error: exit 2, the message, then the usage on stderr.
+void ExpectUsage(const CliRun& r, const std::string& message) {
+    EXPECT_EQ(r.code, 2);
+    EXPECT_TRUE(Contains(r.err, message)) << r.err;
+    EXPECT_TRUE(Contains(r.err, "usage: quillon-cli group|sort|merge|dedupe  -o OUTPUT SOURCE...")) << r.err;
+    EXPECT_EQ(r.out, "");
+}
+
+class CliTest : public ::testing::Test {
+protected:
+    TempDir d;
+    std::string a = d.Write("a.txt", "b@y.com\r\nA@x.com\na@X.com\r\n\r\nc@qq.com\r\n");
+    std::string b = d.Write("b.txt", "z@QQ.com\rb@Y.COM");
+    std::string out = d / "out.txt";
+};
+
+// ---- help and version ----
+
+TEST_F(CliTest, HelpAndVersionGoToStdout) {
+    for (const char* h : {"--help", "-h"}) {
+        const auto r = Cli({h});
+        EXPECT_EQ(r.code, 0);
+        EXPECT_TRUE(Contains(r.out, "usage: quillon-cli group|sort|merge|dedupe  -o OUTPUT SOURCE...")) << r.out;
+        EXPECT_TRUE(Contains(r.out, "quillon-cli --help | --version"));
+        EXPECT_TRUE(Contains(r.out, "--progress"));
+        EXPECT_EQ(r.err, "");
+    }
+    const auto v = Cli({"--version"});
+    EXPECT_EQ(v.code, 0);
+    EXPECT_EQ(v.out, std::string("quillon-cli ") + QUILLON_VERSION_TEXT + "\n");
+    EXPECT_EQ(Cli({"sort", "--help"}).code, 0);
+}
+
+// ---- usage errors (exit 2) ----
+
+TEST_F(CliTest, UsageErrors) {
+    ExpectUsage(Cli({}), "no treatment given");
+    ExpectUsage(Cli({"shuffle", "-o", out, a}), "unknown treatment \"shuffle\"");
+    ExpectUsage(Cli({"--bogus"}), "unknown option \"--bogus\"");
+    ExpectUsage(Cli({"merge", "--bogus", "-o", out, a}), "unknown option \"--bogus\"");
+    ExpectUsage(Cli({"merge", a}), "no output file given (-o OUTPUT)");
+    ExpectUsage(Cli({"merge", "-o", "  ", a}), "the output path is blank");
+    ExpectUsage(Cli({"merge", "-o", out}), "no source file given");
+    ExpectUsage(Cli({"merge", "-o", out, " ", ""}), "the source paths are blank");
+    ExpectUsage(Cli({"merge", a, "-o"}), "option -o needs a value");
+    ExpectUsage(Cli({"merge", "-o", out, "-o", out, a}), "option --output given twice");
+    ExpectUsage(Cli({"merge", "--size", "3", "-o", out, a}), "option --size does not apply to merge");
+    ExpectUsage(Cli({"sort", "--keyword", "x", "-o", out, a}), "option --keyword does not apply to sort");
+    ExpectUsage(Cli({"merge", "--progress=1", "-o", out, a}), "option --progress takes no value");
+    EXPECT_FALSE(Exists(out));
+}
+
+TEST_F(CliTest, SplitSizeMustBeAWholeNumberOfOneOrMore) {
+    ExpectUsage(Cli({"split", "-o", out, a}), "split needs --size N");
+    ExpectUsage(Cli({"split", "--size", "abc", "-o", out, a}), "--size is not a whole number: \"abc\"");
+    ExpectUsage(Cli({"split", "--size", "1.5", "-o", out, a}), "--size is not a whole number: \"1.5\"");
+    ExpectUsage(Cli({"split", "--size", "", "-o", out, a}), "--size is not a whole number");
+    ExpectUsage(Cli({"split", "--size", "0", "-o", out, a}), "--size must be 1 or more: \"0\"");
+    ExpectUsage(Cli({"split", "--size=-3", "-o", out, a}), "--size must be 1 or more: \"-3\"");
+    EXPECT_TRUE(TempLeftovers(d).empty());
+    EXPECT_FALSE(Exists(d / "out1.txt"));
+}
+
+TEST_F(CliTest, ExclusionMustBeGivenAndNotBlankKeywordMayBeBlank) {
+    ExpectUsage(Cli({"exclude", "-o", out, a}), "exclude needs --exclusion FILE");
+    ExpectUsage(Cli({"exclude", "--exclusion", " \t", "-o", out, a}), "the exclusion path is blank");
+    ExpectUsage(Cli({"delete", "-o", out, a}), "delete needs --keyword TEXT");
+    const auto r = Cli({"delete", "--keyword", "  ", "-o", out, a});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(out), Crlf({"b@y.com", "A@x.com", "a@X.com", "", "c@qq.com"}));
+    EXPECT_TRUE(Contains(r.err, "(keyword \"\")")) << r.err;
+}
+
+// ---- the treatments (exit 0) ----
+
+TEST_F(CliTest, MergeWritesAndSummarises) {
+    const auto r = Cli({"merge", "-o", out, a, b});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "quillon-cli: merge: 7 lines read, 7 lines written, 1 file written\n");
+    EXPECT_EQ(ReadFile(out), Crlf({"b@y.com", "A@x.com", "a@X.com", "", "c@qq.com", "z@QQ.com", "b@Y.COM"}));
+}
+
+TEST_F(CliTest, GroupSortDedupe) {
+    const auto g = Cli({"group", "-o", out, b});
+    EXPECT_EQ(g.code, 0);
+    EXPECT_EQ(ReadFile(out), Crlf({"z@QQ.com", "b@Y.COM"}));
+    EXPECT_EQ(g.err, "quillon-cli: group: 2 lines read, 2 lines written, 1 file written\n");
+
+    const auto s = Cli({"sort", "--output", out, b, a});
+    EXPECT_EQ(s.code, 0);
+    const auto sorted = *ReadFile(out);
+    EXPECT_EQ(sorted.substr(0, 2), "\r\n");
+    EXPECT_TRUE(Contains(sorted, "z@QQ.com\r\n"));
+    EXPECT_EQ(sorted.size(), 58u);  // 7 lines of 44 bytes, each with CR LF
+
+    const auto dd = Cli({"dedupe", "--output=" + out, a, b});
+    EXPECT_EQ(dd.code, 0);
+    EXPECT_EQ(dd.err, "quillon-cli: dedupe: 7 lines read, 5 lines written, 1 file written\n");
+    const auto text = *ReadFile(out);
+    EXPECT_EQ(text.substr(0, 2), "\r\n");
+    EXPECT_TRUE(Contains(text, "\r\nc@qq.com\r\n"));
+}
+
+TEST_F(CliTest, SplitWritesNumberedFiles) {
+    const auto r = Cli({"split", "--size", "3", "-o", d / "part.csv", a, b});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "quillon-cli: split: 7 lines read, 7 lines written, 3 files written\n");
+    EXPECT_EQ(ReadFile(d / "part1.txt"), Crlf({"b@y.com", "A@x.com", "a@X.com"}));
+    EXPECT_EQ(ReadFile(d / "part2.txt"), Crlf({"", "c@qq.com", "z@QQ.com"}));
+    EXPECT_EQ(ReadFile(d / "part3.txt"), Crlf({"b@Y.COM"}));
+    EXPECT_FALSE(Exists(d / "part.csv"));
+    EXPECT_EQ(Cli({"split", "--size=+2", "-o", d / "p", b}).code, 0);
+    EXPECT_EQ(ReadFile(d / "p1.txt"), Crlf({"z@QQ.com", "b@Y.COM"}));
+}
+
+TEST_F(CliTest, ExcludeAndDelete) {
+    const auto ex = d.Write("ex.txt", "B@Y.com\nc@qq.com\n");
+    const auto e = Cli({"exclude", "--exclusion", ex, "-o", out, a, b});
+    EXPECT_EQ(e.code, 0);
+    EXPECT_EQ(ReadFile(out), Crlf({"A@x.com", "a@X.com", "", "z@QQ.com"}));
+    EXPECT_EQ(e.err, "quillon-cli: exclude: 7 lines read, 4 lines written, 1 file written\n");
+
+    const auto k = Cli({"delete", "--keyword", " qq ", "-o", out, a, b});
+    EXPECT_EQ(k.code, 0);
+    EXPECT_EQ(ReadFile(out), Crlf({"b@y.com", "A@x.com", "a@X.com", "", "b@Y.COM"}));
+    EXPECT_EQ(k.err, "quillon-cli: delete: 7 lines read, 5 lines written, 1 file written (keyword \"QQ\")\n");
+
+    // Only the blank line holds no "@".
+    EXPECT_EQ(Cli({"delete", "--keyword=@", "-o", out, a, b}).code, 0);
+    EXPECT_EQ(ReadFile(out), Crlf({""}));
+}
+
+TEST_F(CliTest, SkippedSourcesAreWarnedAboutOneALine) {
+    const auto dir = d.MakeDir("sub");
+    const auto r = Cli({"merge", "-o", out, d / "missing.txt", b, dir, "  "});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err,
+              "quillon-cli: warning: skipped source \"" + (d / "missing.txt") + "\": No such file or directory\n"
+              "quillon-cli: warning: skipped source \"" + dir + "\": not a regular file\n"
+              "quillon-cli: merge: 2 lines read, 2 lines written, 1 file written\n");
+}
+
+TEST_F(CliTest, OptionsMayFollowSourcesAndDoubleDashEndsThem) {
+    const auto dash = d.Write("-dash.txt", "d@x.com\r\n");
+    const auto r = Cli({"merge", b, "-o", out, "--", dash});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(out), Crlf({"z@QQ.com", "b@Y.COM", "d@x.com"}));
+}
+
+TEST_F(CliTest, OutputMayBeASource) {
+    const auto r = Cli({"sort", "-o", b, b, a});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_EQ(r.err, "quillon-cli: sort: 7 lines read, 7 lines written, 1 file written\n");
+    const auto text = *ReadFile(b);
+    EXPECT_EQ(text.size(), 58u);
+    EXPECT_EQ(text.substr(0, 2), "\r\n");
+    EXPECT_EQ(text.substr(text.size() - 10), "z@QQ.com\r\n");
+}
+
+TEST_F(CliTest, ProgressLinesOnStderr) {
+    const auto big = d.Write("big.txt", Numbered(5000));
+    const auto r = Cli({"group", "--progress", "-o", out, big});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(Contains(r.err, "quillon-cli: progress: reading, 0 lines read\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "quillon-cli: progress: transforming, 5000 lines read, at line 0\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "quillon-cli: progress: writing, 5000 lines read, at line 0\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "quillon-cli: group: 5000 lines read, 5000 lines written, 1 file written\n"));
+    // Without --progress, no progress line.
+    EXPECT_FALSE(Contains(Cli({"group", "-o", out, big}).err, "progress"));
+}
+
+// ---- failures (exit 1) ----
+
+TEST_F(CliTest, UnwritableOutputExitsOne) {
+    const auto r = Cli({"merge", "-o", d / "no/out.txt", a});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "quillon-cli: error: cannot write \"" + (d / "no/out.txt") +
+                         "\": No such file or directory; no file was changed\n");
+    for (const char* t : {"group", "sort", "dedupe"}) EXPECT_EQ(Cli({t, "-o", d / "no/out.txt", a}).code, 1);
+    EXPECT_EQ(Cli({"split", "--size", "2", "-o", d / "no/out.txt", a}).code, 1);
+    EXPECT_EQ(Cli({"delete", "--keyword", "x", "-o", d / "no/out.txt", a}).code, 1);
+}
+
+TEST_F(CliTest, UnreadableExclusionExitsOneAndWritesNothing) {
+    d.Write("out.txt", "before\r\n");
+    const auto r = Cli({"exclude", "--exclusion", d / "nope.txt", "-o", out, a});
+    EXPECT_EQ(r.code, 1);
+    EXPECT_EQ(r.err, "quillon-cli: error: cannot read the exclusion file \"" + (d / "nope.txt") +
+                         "\": No such file or directory; nothing written\n");
+    EXPECT_EQ(ReadFile(out), "before\r\n");
+    const auto dir = d.MakeDir("exdir");
+    const auto r2 = Cli({"exclude", "--exclusion", dir, "-o", out, a});
+    EXPECT_EQ(r2.code, 1);
+    EXPECT_TRUE(Contains(r2.err, "not a regular file")) << r2.err;
+}
+
+TEST_F(CliTest, InterruptedRunWritesNothing) {
+    d.Write("out.txt", "before\r\n");
+    std::atomic<bool> stop{true};
+    const auto r = Cli({"merge", "-o", out, a}, &stop);
+    EXPECT_EQ(r.code, cli::kExitInterrupted);
+    EXPECT_EQ(r.err, "quillon-cli: interrupted; nothing written\n");
+    EXPECT_EQ(ReadFile(out), "before\r\n");
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+// ---- as a process ----
+
+int RunProcess(const std::string& command, std::string* output) {
+    FILE* p = ::popen(command.c_str(), "r");
+    if (!p) return -1;
+    char buf[4096];
+    std::size_t n;
+    while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) output->append(buf, n);
+    const int status = ::pclose(p);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST_F(CliTest, AsAProcessExitCodesAndStreams) {
+    const std::string exe = QUILLON_CLI_EXE;
+    std::string text;
+    EXPECT_EQ(RunProcess("'" + exe + "' --version 2>/dev/null", &text), 0);
+    EXPECT_EQ(text, std::string("quillon-cli ") + QUILLON_VERSION_TEXT + "\n");
+    text.clear();
+    EXPECT_EQ(RunProcess("'" + exe + "' dedupe -o '" + out + "' '" + a + "' '" + b + "' 2>&1", &text), 0);
+    EXPECT_EQ(text, "quillon-cli: dedupe: 7 lines read, 5 lines written, 1 file written\n");
+    text.clear();
+    EXPECT_EQ(RunProcess("'" + exe + "' merge -o '" + (d / "no/x") + "' '" + a + "' 2>/dev/null", &text), 1);
+    EXPECT_EQ(RunProcess("'" + exe + "' merge 2>/dev/null", &text), 2);
+    EXPECT_EQ(text, "");
+}
+
+}  // namespace

@@ -1,0 +1,153 @@
+// Outputs that cannot be written are failures (issue 3, change 3), and an
+// existing target stays as it was; split commits none of its files then.
+#include <sys/stat.h>
+
+#include <cerrno>
+
+#include <gtest/gtest.h>
+
+#include "TidyTestUtil.h"
+#include "quillon/core/FileWriter.h"
+
+using namespace testutil;
+using tidy::RunStatus;
+using tidy::Treatment;
+
+namespace {
+
+tidy::RunRequest Req(Treatment t, const TempDir& d, const std::string& out) {
+    auto r = Request(t, {d.Write("a.txt", Numbered(10))}, out);
+    r.exclusionPath = d.Write("ex.txt", "zz\r\n");
+    r.keyword = "zz";
+    r.splitSize = 4;
+    return r;
+}
+
+class EveryTreatment : public ::testing::TestWithParam<Treatment> {};
+
+TEST_P(EveryTreatment, MissingOutputFolderIsAWriteFailure) {
+    TempDir d;
+    const auto out = d / "no/such/out.txt";
+    const auto r = tidy::Run(Req(GetParam(), d, out));
+    EXPECT_EQ(r.status, RunStatus::WriteFailed);
+    ASSERT_TRUE(r.failure.has_value());
+    const std::string expectedPath = GetParam() == Treatment::Split ? d / "no/such/out1.txt" : out;
+    EXPECT_EQ(r.failure->path, expectedPath);
+    EXPECT_EQ(r.failure->reason, "No such file or directory");
+    EXPECT_EQ(r.failure->message, "Cannot create file \"" + expectedPath + "\". No such file or directory");
+    EXPECT_EQ(r.filesWritten, 0u);
+}
+
+TEST_P(EveryTreatment, ADirectoryAsOutputIsAWriteFailure) {
+    TempDir d;
+    d.MakeDir("out.txt");
+    d.MakeDir("out1.txt");
+    const auto r = tidy::Run(Req(GetParam(), d, d / "out.txt"));
+    EXPECT_EQ(r.status, RunStatus::WriteFailed);
+    ASSERT_TRUE(r.failure.has_value());
+    EXPECT_EQ(r.failure->reason, "Is a directory");
+}
+
+TEST_P(EveryTreatment, AReadOnlyTargetIsKept) {
+    TempDir d;
+    const auto out = d.Write("out.txt", "keep\r\n");
+    const auto out1 = d.Write("out1.txt", "keep\r\n");
+    ::chmod(out.c_str(), 0444);
+    ::chmod(out1.c_str(), 0444);
+    const auto r = tidy::Run(Req(GetParam(), d, out));
+    EXPECT_EQ(r.status, RunStatus::WriteFailed);
+    EXPECT_EQ(r.failure->reason, "Permission denied");
+    EXPECT_EQ(ReadFile(out), "keep\r\n");
+    EXPECT_EQ(ReadFile(out1), "keep\r\n");
+}
+
+int gFaultCalls = 0;
+int gFailOnCall = 1;
+int FailNth(std::size_t) { return ++gFaultCalls == gFailOnCall ? ENOSPC : 0; }
+
+struct FaultGuard {
+    explicit FaultGuard(int failOn) {
+        gFaultCalls = 0;
+        gFailOnCall = failOn;
+        TFileWriter::SetWriteFault(&FailNth);
+    }
+    ~FaultGuard() { TFileWriter::SetWriteFault(nullptr); }
+};
+
+TEST_P(EveryTreatment, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
+    TempDir d;
+    const auto out = d.Write("out.txt", "before\r\n");
+    d.Write("out1.txt", "before\r\n");
+    tidy::RunResult r;
+    {
+        FaultGuard fault(1);
+        r = tidy::Run(Req(GetParam(), d, out));
+    }
+    EXPECT_EQ(r.status, RunStatus::WriteFailed);
+    ASSERT_TRUE(r.failure.has_value());
+    EXPECT_EQ(r.failure->reason, "No space left on device");
+    EXPECT_EQ(r.failure->message, "Stream write error");
+    EXPECT_EQ(ReadFile(out), "before\r\n");
+    EXPECT_EQ(ReadFile(d / "out1.txt"), "before\r\n");
+    EXPECT_EQ(r.filesWritten, 0u);
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(All, EveryTreatment,
+                         ::testing::Values(Treatment::Group, Treatment::Sort, Treatment::Merge, Treatment::Split,
+                                           Treatment::Dedupe, Treatment::Exclude, Treatment::Delete));
+
+TEST(SplitFailure, ALaterChunkFailingCommitsNoneOfThem) {
+    TempDir d;
+    const auto a = d.Write("a.txt", Numbered(10));
+    d.Write("o1.txt", "one before\r\n");
+    d.Write("o2.txt", "two before\r\n");
+    auto req = Request(Treatment::Split, {a}, d / "o.txt");
+    req.splitSize = 3;
+    tidy::RunResult r;
+    {
+        FaultGuard fault(3);  // the third chunk's write
+        r = tidy::Run(req);
+    }
+    EXPECT_EQ(r.status, RunStatus::WriteFailed);
+    EXPECT_EQ(r.failure->path, d / "o3.txt");
+    EXPECT_EQ(ReadFile(d / "o1.txt"), "one before\r\n");
+    EXPECT_EQ(ReadFile(d / "o2.txt"), "two before\r\n");
+    EXPECT_FALSE(Exists(d / "o3.txt"));
+    EXPECT_FALSE(Exists(d / "o4.txt"));
+    EXPECT_EQ(r.filesWritten, 0u);
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+TEST(SplitFailure, AChunkThatCannotBeCreatedCommitsNone) {
+    TempDir d;
+    const auto a = d.Write("a.txt", Numbered(10));
+    d.Write("o1.txt", "one before\r\n");
+    d.MakeDir("o3.txt");
+    auto req = Request(Treatment::Split, {a}, d / "o.txt");
+    req.splitSize = 3;
+    const auto r = tidy::Run(req);
+    EXPECT_EQ(r.status, RunStatus::WriteFailed);
+    EXPECT_EQ(r.failure->path, d / "o3.txt");
+    EXPECT_EQ(ReadFile(d / "o1.txt"), "one before\r\n");
+    EXPECT_FALSE(Exists(d / "o2.txt"));
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+TEST(WriteFailure, LargeOutputFailingLateKeepsTheTarget) {
+    TempDir d;
+    const auto a = d.Write("a.txt", Numbered(200000));  // several buffer flushes
+    const auto out = d.Write("out.txt", "before\r\n");
+    for (Treatment t : {Treatment::Merge, Treatment::Sort, Treatment::Group}) {
+        tidy::RunResult r;
+        {
+            FaultGuard fault(3);
+            r = tidy::Run(Request(t, {a}, out));
+        }
+        EXPECT_EQ(r.status, RunStatus::WriteFailed);
+        EXPECT_EQ(ReadFile(out), "before\r\n");
+        EXPECT_TRUE(TempLeftovers(d).empty());
+    }
+}
+
+}  // namespace

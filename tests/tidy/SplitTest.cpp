@@ -1,0 +1,186 @@
+// Split into numbered files (Part 2.4 with issue 3's change 1: every file N
+// lines, the last the rest; change 5: split files that bear a source's name).
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include "TidyTestUtil.h"
+
+using namespace testutil;
+using tidy::RunStatus;
+using tidy::Treatment;
+
+namespace {
+
+tidy::RunResult Split(const std::vector<std::string>& sources, const std::string& output, std::int64_t n) {
+    auto req = Request(Treatment::Split, sources, output);
+    req.splitSize = n;
+    return tidy::Run(req);
+}
+
+std::vector<std::string> Letters(int n) {
+    std::vector<std::string> r;
+    for (int i = 0; i < n; ++i) r.push_back(std::string(1, static_cast<char>('a' + i)));
+    return r;
+}
+
+std::string LettersText(int n) { return Crlf(Letters(n)); }
+
+TEST(Split, TenLinesByThreeGiveThreeThreeThreeOne) {
+    TempDir d;
+    const auto a = d.Write("a.txt", LettersText(10));
+    const auto r = Split({a}, d / "out.txt", 3);
+    EXPECT_EQ(r.status, RunStatus::Done);
+    EXPECT_EQ(ReadFile(d / "out1.txt"), Crlf({"a", "b", "c"}));
+    EXPECT_EQ(ReadFile(d / "out2.txt"), Crlf({"d", "e", "f"}));
+    EXPECT_EQ(ReadFile(d / "out3.txt"), Crlf({"g", "h", "i"}));
+    EXPECT_EQ(ReadFile(d / "out4.txt"), Crlf({"j"}));
+    EXPECT_FALSE(Exists(d / "out5.txt"));
+    EXPECT_FALSE(Exists(d / "out.txt"));  // nothing is written to the output path itself
+    EXPECT_EQ(r.filesWritten, 4u);
+    EXPECT_EQ(r.linesWritten, 10u);
+    EXPECT_EQ(r.linesRead, 10u);
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+TEST(Split, ElevenAndNineLinesByThree) {
+    TempDir d;
+    Split({d.Write("a.txt", LettersText(11))}, d / "o.txt", 3);
+    EXPECT_EQ(ReadFile(d / "o4.txt"), Crlf({"j", "k"}));
+    EXPECT_FALSE(Exists(d / "o5.txt"));
+    TempDir e;
+    const auto r = Split({e.Write("a.txt", LettersText(9))}, e / "o.txt", 3);
+    EXPECT_EQ(r.filesWritten, 3u);  // ceil(L / N)
+    EXPECT_EQ(ReadFile(e / "o3.txt"), Crlf({"g", "h", "i"}));
+    EXPECT_FALSE(Exists(e / "o4.txt"));
+}
+
+TEST(Split, SizeOneGivesAFileALine) {
+    TempDir d;
+    const auto r = Split({d.Write("a.txt", LettersText(4))}, d / "o.txt", 1);
+    EXPECT_EQ(r.filesWritten, 4u);
+    for (int k = 1; k <= 4; ++k) EXPECT_EQ(ReadFile(d / ("o" + std::to_string(k) + ".txt")), Crlf({Letters(4)[k - 1]}));
+}
+
+TEST(Split, SizeLargerThanTheListGivesOneFile) {
+    TempDir d;
+    const auto text = Numbered(500);
+    const auto r = Split({d.Write("a.txt", text)}, d / "o.txt", 200000);
+    EXPECT_EQ(r.filesWritten, 1u);
+    EXPECT_EQ(ReadFile(d / "o1.txt"), text);
+    EXPECT_FALSE(Exists(d / "o2.txt"));
+}
+
+TEST(Split, OneLineAndEmptyList) {
+    TempDir d;
+    Split({d.Write("a.txt", "x")}, d / "o.txt", 3);
+    EXPECT_EQ(ReadFile(d / "o1.txt"), "x\r\n");
+    TempDir e;
+    const auto r = Split({e.Write("a.txt", "")}, e / "o.txt", 3);
+    EXPECT_EQ(r.status, RunStatus::Done);
+    EXPECT_EQ(r.filesWritten, 0u);
+    EXPECT_EQ(e.Entries(), (std::vector<std::string>{"a.txt"}));
+}
+
+TEST(Split, SizeZeroOrLessEndsSilentlyBeforeReading) {
+    TempDir d;
+    const auto a = d.Write("a.txt", LettersText(3));
+    for (std::int64_t n : {0, -1, -200000}) {
+        int pumps = 0;
+        auto req = Request(Treatment::Split, {a, d / "missing"}, d / "o.txt");
+        req.splitSize = n;
+        req.pump = [&](tidy::Phase, std::uint64_t, std::uint64_t) { ++pumps; return true; };
+        const auto r = tidy::Run(req);
+        EXPECT_EQ(r.status, RunStatus::Done);
+        EXPECT_EQ(r.linesRead, 0u);
+        EXPECT_EQ(r.filesWritten, 0u);
+        EXPECT_TRUE(r.skipped.empty());
+        EXPECT_EQ(pumps, 0);
+        EXPECT_EQ(d.Entries(), (std::vector<std::string>{"a.txt"}));
+    }
+}
+
+TEST(Split, Names) {
+    TempDir d;
+    const auto a = d.Write("a.txt", LettersText(2));
+    struct Case {
+        std::string output, first;
+    };
+    d.MakeDir("my.dir");
+    d.MakeDir("folder");
+    const Case cases[] = {
+        {"out.csv", "out1.txt"},              // the extension is dropped, ".txt" used
+        {"out", "out1.txt"},                  // no extension
+        {"a.txt.txt", "a1.txt"},              // the stem ends before the first occurrence of the extension
+        {"my.txtlist.txt", "my1.txt"},
+        {"my.dir/out", "my.dir/out1.txt"},    // a dot in a folder name is no extension
+        {"folder/", "folder/1.txt"},          // a folder alone
+        {"name.", "name1.txt"},               // the extension "." alone
+    };
+    for (const Case& c : cases) {
+        const auto r = Split({a}, d / c.output, 1);
+        EXPECT_EQ(r.status, RunStatus::Done) << c.output;
+        EXPECT_EQ(ReadFile(d / c.first), "a\r\n") << c.output;
+        std::string second = c.first;
+        second.replace(second.rfind('1'), 1, "2");
+        EXPECT_EQ(ReadFile(d / second), "b\r\n") << c.output;
+    }
+}
+
+TEST(Split, NoFolderPartWritesIntoTheCurrentDirectory) {
+    TempDir d;
+    const auto a = d.Write("a.txt", LettersText(3));
+    char cwd[4096];
+    ASSERT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+    ASSERT_EQ(::chdir(d.Path().c_str()), 0);
+    const auto r = Split({a}, "out.txt", 2);
+    ASSERT_EQ(::chdir(cwd), 0);
+    EXPECT_EQ(r.status, RunStatus::Done);
+    EXPECT_EQ(ReadFile(d / "out1.txt"), Crlf({"a", "b"}));
+    EXPECT_EQ(ReadFile(d / "out2.txt"), Crlf({"c"}));
+}
+
+TEST(Split, NumbersHaveNoLeadingZeros) {
+    TempDir d;
+    const auto r = Split({d.Write("a.txt", LettersText(12))}, d / "out.txt", 1);
+    EXPECT_EQ(r.filesWritten, 12u);
+    EXPECT_EQ(ReadFile(d / "out10.txt"), "j\r\n");
+    EXPECT_FALSE(Exists(d / "out01.txt"));
+}
+
+TEST(Split, ASecondSmallerSplitLeavesHigherNumberedFiles) {
+    TempDir d;
+    const auto a = d.Write("a.txt", LettersText(6));
+    Split({a}, d / "o.txt", 2);
+    const auto b = d.Write("b.txt", Crlf({"x", "y"}));
+    Split({b}, d / "o.txt", 2);
+    EXPECT_EQ(ReadFile(d / "o1.txt"), Crlf({"x", "y"}));
+    EXPECT_EQ(ReadFile(d / "o2.txt"), Crlf({"c", "d"}));
+    EXPECT_EQ(ReadFile(d / "o3.txt"), Crlf({"e", "f"}));
+}
+
+TEST(Split, FilesThatBearASourcesNameAreWrittenAfterAllReading) {
+    TempDir d;
+    // Sources o2.txt and o1.txt are also the names of the split files.
+    const auto o1 = d.Write("o1.txt", Crlf({"p", "q", "r"}));
+    const auto o2 = d.Write("o2.txt", Crlf({"s", "t"}));
+    const auto r = Split({o2, o1}, d / "o.txt", 2);
+    EXPECT_EQ(r.status, RunStatus::Done);
+    EXPECT_EQ(r.linesRead, 5u);
+    EXPECT_EQ(ReadFile(d / "o1.txt"), Crlf({"s", "t"}));
+    EXPECT_EQ(ReadFile(d / "o2.txt"), Crlf({"p", "q"}));
+    EXPECT_EQ(ReadFile(d / "o3.txt"), Crlf({"r"}));
+}
+
+TEST(Split, LargeSplitAcrossSources) {
+    TempDir d;
+    const auto a = d.Write("a.txt", Numbered(2500, "\n"));
+    const auto b = d.Write("b.txt", Numbered(2600, "\r", 2500));
+    const auto r = Split({a, b}, d / "o.txt", 2000);
+    EXPECT_EQ(r.filesWritten, 3u);
+    EXPECT_EQ(ReadFile(d / "o1.txt"), Numbered(2000));
+    EXPECT_EQ(ReadFile(d / "o2.txt"), Numbered(2000, "\r\n", 2000));
+    EXPECT_EQ(ReadFile(d / "o3.txt"), Numbered(1100, "\r\n", 4000));
+}
+
+}  // namespace

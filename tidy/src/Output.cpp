@@ -1,0 +1,52 @@
+// Writing (frame step 8): through a temporary file beside the target that
+// replaces it only when everything went well, so a failed or cancelled run
+// leaves an existing file as it was, and an output that is also a source
+// is replaced only after every source was read.
+#include <memory>
+#include <string>
+
+#include "Engine.h"
+#include "quillon/core/FileWriter.h"
+#include "quillon/core/StringList.h"
+
+namespace tidy::detail {
+
+std::unique_ptr<TFileWriter> OpenOutput(const std::string& path, std::size_t bufferSize) {
+    return std::make_unique<TFileWriter>(path, bufferSize);
+}
+
+void CommitOutput(RunContext& ctx, TFileWriter& writer, std::uint64_t lines) {
+    writer.Commit();
+    ctx.Result().linesWritten += lines;
+    ctx.Result().filesWritten += 1;
+}
+
+namespace {
+
+// After a sort the lines lie anywhere in memory: copying them out is a
+// chain of cache misses. The bytes of the lines a little ahead are fetched
+// while the current one is copied.
+constexpr std::size_t kAhead = 16;
+
+inline void Prefetch(const TStringList& list, std::size_t i, std::size_t n) {
+    if (i + kAhead < n) {
+        const TStringList::Line& ahead = list.Record(i + kAhead);
+        __builtin_prefetch(ahead.data);
+        __builtin_prefetch(ahead.data + ahead.len);
+    }
+}
+
+}  // namespace
+
+void WriteList(RunContext& ctx, TFileWriter& writer, const TStringList& list, bool pump, std::uint64_t first) {
+    // (Two threads copying the lines out were tried: no faster, the copy
+    // is bound by the memory system, the rest by the kernel's write.)
+    const std::size_t n = list.Count();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (pump && (first + i) % kPumpEvery == 0) ctx.Pump(Phase::Writing, first + i);
+        Prefetch(list, i, n);
+        writer.WriteLine(list[i]);
+    }
+}
+
+}  // namespace tidy::detail

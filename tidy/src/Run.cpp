@@ -1,0 +1,31 @@
+// tidy::Run: one treatment from the sources to the committed output.
+#include "Engine.h"
+#include "quillon/tidy/Tidy.h"
+
+namespace tidy {
+
+RunResult Run(const RunRequest& request) {
+    RunResult result;
+    detail::RunContext ctx(request, result);
+    try {
+        switch (request.treatment) {
+            case Treatment::Group:
+            case Treatment::Sort:
+            case Treatment::Dedupe: detail::RunHolding(ctx); break;
+            case Treatment::Merge: detail::RunMerge(ctx); break;
+            case Treatment::Split: detail::RunSplit(ctx); break;
+            case Treatment::Exclude: detail::RunExclude(ctx); break;
+            case Treatment::Delete: detail::RunDelete(ctx); break;
+        }
+    } catch (const detail::CancelRun&) {
+        // Uncommitted temporary files were discarded while unwinding.
+        result.status = RunStatus::Cancelled;
+    } catch (const EFileError& e) {
+        // Reading errors are handled where files are read; what reaches
+        // here is an output that could not be created, written or renamed.
+        ctx.Fail(RunStatus::WriteFailed, e);
+    }
+    return result;
+}
+
+}  // namespace tidy

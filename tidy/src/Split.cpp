@@ -1,0 +1,99 @@
+// Split into numbered files (Part 2.4 with issue 3's changes): every file
+// holds N lines, the last one the rest. The chunks stream into temporary
+// files; they replace their targets only when every source was read and
+// every chunk written, so on any failure or cancel no file is touched.
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Engine.h"
+#include "quillon/core/FileWriter.h"
+#include "quillon/core/PathUtil.h"
+#include "quillon/core/TextUtil.h"
+
+namespace tidy::detail {
+
+namespace {
+
+// D + stem + k + ".txt", the parts taken from the output path (Part 2.4).
+class ChunkNames {
+public:
+    explicit ChunkNames(const std::string& output) {
+        const std::string name = ExtractFileName(output);
+        const std::string ext = ExtractFileExt(name);
+        prefix_ = ExtractFilePath(output);
+        prefix_ += TPubText::TextBeforeView(name, ext);
+    }
+    std::string operator()(std::uint64_t k) const {
+        return prefix_ + IntToStr(static_cast<std::int64_t>(k)) + ".txt";
+    }
+
+private:
+    std::string prefix_;
+};
+
+// The write buffer of the chunk being filled; a finished chunk waits for
+// the commit at the end without one (TFileWriter::Finish gives it back).
+constexpr std::size_t kChunkBuffer = std::size_t{1} << 20;
+
+// The split loop fed by the streaming sources: the Part's pumps, a chunk
+// file opened at its first line and finished at its N-th.
+class SplitSink : public LineSink {
+public:
+    SplitSink(RunContext& ctx, std::uint64_t size) : ctx_(ctx), size_(size), names_(ctx.Request().output) {}
+
+    void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
+        ctx_.PumpAt(Phase::Writing, i);
+        if (!chunk_) {
+            chunk_ = OpenOutput(names_(finished_.size() + 1), kChunkBuffer);
+            out_.SetWriter(chunk_.get());
+        }
+        out_.Line(line, raw);
+        if (++inChunk_ == size_) {
+            // The Part pumps once more before it saves a full chunk.
+            ctx_.Pump(Phase::Writing, i);
+            Finish();
+        }
+    }
+    void FileEnd() { out_.Flush(); }
+
+    // After the loop: the rest (no pump there in the Part), then every
+    // chunk replaces its target, in order.
+    void CommitAll() {
+        if (chunk_) Finish();
+        for (Chunk& c : finished_) CommitOutput(ctx_, *c.file, c.lines);
+    }
+
+private:
+    struct Chunk {
+        std::unique_ptr<TFileWriter> file;
+        std::uint64_t lines;
+    };
+
+    void Finish() {
+        out_.SetWriter(nullptr);  // flushes into the chunk
+        chunk_->Finish();
+        finished_.push_back(Chunk{std::move(chunk_), inChunk_});
+        inChunk_ = 0;
+    }
+
+    RunContext& ctx_;
+    const std::uint64_t size_;
+    const ChunkNames names_;
+    RunWriter out_;
+    std::unique_ptr<TFileWriter> chunk_;
+    std::uint64_t inChunk_ = 0;
+    std::vector<Chunk> finished_;
+};
+
+}  // namespace
+
+void RunSplit(RunContext& ctx) {
+    // A size of 0 or less ends the run silently before it starts.
+    if (ctx.Request().splitSize <= 0) return;
+    SplitSink sink(ctx, static_cast<std::uint64_t>(ctx.Request().splitSize));
+    StreamSources(ctx, sink);
+    sink.CommitAll();
+}
+
+}  // namespace tidy::detail
