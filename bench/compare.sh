@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Side-by-side benchmark of quillon-cli and the usual command-line peers on a
-# generated list of 10,000,000 addresses (issue 3's table). Not part of
+# generated list of 10,000,000 addresses. Not part of
 # ./test.sh.
 #
 #   bench/compare.sh [TREATMENT...]
@@ -113,7 +113,7 @@ measure() {
 }
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-# Targets: time ratio, and the memory limit in kB (see issue 3).
+# Targets: time ratio, and the memory limit in kB.
 time_target() {
   case $1 in
     group|sort|dedupe) echo 0.25 ;;

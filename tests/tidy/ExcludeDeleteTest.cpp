@@ -1,4 +1,5 @@
-// Exclusion and keyword deletion (Part 2.5, issue 3's changes 2 and 6).
+// Exclusion and keyword deletion, including the empty output when every
+// line goes and the failure for an unreadable exclusion file.
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -1,4 +1,4 @@
-// Outputs that cannot be written are failures (issue 3, change 3), and an
+// Outputs that cannot be written are failures, never successes, and an
 // existing target stays as it was; split commits none of its files then.
 #include <sys/stat.h>
 

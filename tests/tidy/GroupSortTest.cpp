@@ -1,4 +1,4 @@
-// Group by domain (Part 2.2), sort and sort without duplicates (Part 2.3).
+// Group by domain, sort and sort without duplicates.
 #include <algorithm>
 #include <random>
 

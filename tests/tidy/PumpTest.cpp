@@ -1,4 +1,4 @@
-// The pump positions (Part 2.1's rule, per loop as Parts 2.1 to 2.5 state;
+// The pump positions (before every 2000th line of each loop, index 0 included;
 // streaming treatments pump in the order they stream) and cancelling.
 #include <gtest/gtest.h>
 

@@ -1,5 +1,5 @@
-// Reading the sources (Part 2.1) and merge: the text-file rules, skipped
-// sources (issue 3, change 4), the untrimmed path, output = source.
+// Reading the sources and merge: the text-file rules, skipped sources and
+// their reasons, the untrimmed path, output = source.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -149,7 +149,7 @@ TEST(Sources, ThePathIsTheUntrimmedLine) {
     EXPECT_EQ(r.skipped[0].path, " " + (d / "plain.txt"));
 }
 
-// All sources are read before anything is written (issue 3, change 5):
+// All sources are read before anything is written:
 // the output may be one of the sources, in every treatment.
 class OutputIsASource : public ::testing::TestWithParam<Treatment> {};
 

@@ -1,5 +1,5 @@
-// Split into numbered files (Part 2.4 with issue 3's change 1: every file N
-// lines, the last the rest; change 5: split files that bear a source's name).
+// Split into numbered files: every file N lines, the last the rest; split
+// files that bear a source's name are written after every source was read.
 #include <unistd.h>
 
 #include <gtest/gtest.h>

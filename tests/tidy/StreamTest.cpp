@@ -14,7 +14,7 @@ using tidy::Treatment;
 
 namespace {
 
-// Part 1.1's splitting, byte by byte.
+// The text-file splitting rules, byte by byte.
 std::vector<std::string> SplitLines(const std::string& t) {
     std::vector<std::string> lines;
     std::size_t p = 0;

@@ -1,4 +1,4 @@
-// The checks before a run (Parts 2.1, 2.5) and the keyword's normal form.
+// The checks before a run and the keyword's normal form.
 #include <gtest/gtest.h>
 
 #include "quillon/tidy/Tidy.h"

@@ -1,4 +1,4 @@
-// Keyword deletion (Part 2.5): every line whose trimmed, upper-cased form
+// Keyword deletion: every line whose trimmed, upper-cased form
 // holds the normalised keyword is left out; the sources stream.
 #include <array>
 #if defined(__SSE2__)
@@ -112,7 +112,7 @@ void RunDelete(RunContext& ctx) {
     result.keyword = NormaliseKeyword(request.keyword);
     if (request.keywordReady) request.keywordReady(result.keyword);
     // Also when every line goes, an (empty) output file is written
-    // (issue 3, change 2).
+    // so that an earlier run's output never passes for this one's.
     std::unique_ptr<TFileWriter> writer = OpenOutput(request.output);
     struct Sink {
         RunContext& ctx;

@@ -17,7 +17,7 @@ class TFileWriter;
 
 namespace tidy::detail {
 
-// The message pumping rule of Part 2.1: before the line at index k of a
+// The message pumping rule: before the line at index k of a
 // loop, when k mod 2000 = 0 (k = 0 included).
 constexpr std::uint64_t kPumpEvery = 2000;
 

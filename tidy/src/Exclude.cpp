@@ -1,4 +1,4 @@
-// Exclusion (Part 2.5): every line that also stands in the exclusion file,
+// Exclusion: every line that also stands in the exclusion file,
 // compared whole, untrimmed and without regard to letter case, is left
 // out. The exclusion file is held in a hash set; the sources stream.
 #include <sys/stat.h>
@@ -134,7 +134,7 @@ void RunExclude(RunContext& ctx) {
     const std::string& path = request.exclusionPath;  // untrimmed, as typed
 
     // The exclusion file first: when it cannot be read nothing is written
-    // (issue 3, change 6). It is never opened unless it is a regular file.
+    // and the failure is reported. It is never opened unless it is a regular file.
     std::unique_ptr<ExclusionSet> exclusion;
     struct stat st;
     if (::stat(path.c_str(), &st) != 0) {

@@ -1,5 +1,5 @@
-// The treatments that hold the whole list: group by domain (Part 2.2),
-// sort and sort without duplicates (Part 2.3). The lines are 16-byte
+// The treatments that hold the whole list: group by domain, sort and
+// sort without duplicates. The lines are 16-byte
 // records viewing the line bytes, copied end to end (Sources.cpp); sorting
 // moves records only.
 #include <cstring>
@@ -15,10 +15,9 @@
 
 namespace tidy::detail {
 
-// The domain key of Part 2.2: the text after the first "@", or the whole
-// line when it holds none. The Part upper-cases the key and sorts it with
-// the list's case-insensitive comparison; comparing the key itself with
-// that comparison gives the same order, so the key is a view into the line.
+// The domain key: the text after the first "@", or the whole line when it
+// holds none. Upper-casing the key changes nothing under the list's
+// case-insensitive comparison, so the key is a view into the line.
 static std::string_view DomainKey(std::string_view line) {
     const void* at = line.empty() ? nullptr : std::memchr(line.data(), '@', line.size());
     if (!at) return line;

@@ -1,4 +1,4 @@
-// Merge (Part 2.1): the merged list written unchanged, streamed so that
+// Merge: the merged list written unchanged, streamed so that
 // memory stays constant whatever the sources' size.
 #include <memory>
 

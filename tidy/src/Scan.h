@@ -1,6 +1,6 @@
 #pragma once
 // Fast streaming of a source: the file mapped read-only and walked line by
-// line under the text-file rules of Part 1.1 (CR LF, CR or LF end a line; a
+// line under the text-file rules (CR LF, CR or LF end a line; a
 // NUL ends the text; a final break makes no empty line), 64 bytes at a time.
 // Pages already walked are given back, so the resident size stays small
 // whatever the file's size. Lines whose end is exactly CR LF are already in

@@ -1,4 +1,4 @@
-// ReadSources (Part 2.1): which source lines are read, and the holding
+// ReadSources: which source lines are read, and the holding
 // form that loads every source into one line list.
 #include <sys/mman.h>
 #include <sys/stat.h>

@@ -1,4 +1,4 @@
-// Split into numbered files (Part 2.4 with issue 3's changes): every file
+// Split into numbered files: every file
 // holds N lines, the last one the rest. The chunks stream into temporary
 // files; they replace their targets only when every source was read and
 // every chunk written, so on any failure or cancel no file is touched.
@@ -15,7 +15,7 @@ namespace tidy::detail {
 
 namespace {
 
-// D + stem + k + ".txt", the parts taken from the output path (Part 2.4).
+// D + stem + k + ".txt", the parts taken from the output path.
 class ChunkNames {
 public:
     explicit ChunkNames(const std::string& output) {

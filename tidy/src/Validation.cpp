@@ -1,5 +1,5 @@
-// The checks of the fields that precede a run (Parts 2.1 and 2.5) and the
-// keyword's normal form (Part 2.5).
+// The checks of the fields that precede a run and the keyword's normal
+// form.
 #include <string>
 
 #include "quillon/core/TextUtil.h"
