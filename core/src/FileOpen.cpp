@@ -1,4 +1,4 @@
-#include "FileOpen.h"
+#include "quillon/core/FileOpen.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

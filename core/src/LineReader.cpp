@@ -5,7 +5,7 @@
 #include <cerrno>
 #include <cstring>
 
-#include "FileOpen.h"
+#include "quillon/core/FileOpen.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/LineScan.h"
 

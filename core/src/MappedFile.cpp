@@ -6,7 +6,7 @@
 #include <cerrno>
 #include <cstdlib>
 
-#include "FileOpen.h"
+#include "quillon/core/FileOpen.h"
 #include "quillon/core/Errors.h"
 
 TMappedFile::TMappedFile(const std::string& path) {

@@ -9,25 +9,15 @@
 #include <cerrno>
 
 #include "quillon/core/Errors.h"
+#include "quillon/core/FileOpen.h"
 #include "quillon/core/FileWriter.h"
 
 namespace tidy::detail {
 
 MappedSource::MappedSource(const std::string& path) {
-    // O_NONBLOCK: a FIFO must not make the open wait for a writer.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) throw EFOpenError(path, errno);
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-        const int e = errno;
-        ::close(fd);
-        throw EFOpenError(path, e);
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ::close(fd);
-        throw EFOpenError(path, std::string("not a regular file"));
-    }
-    size_ = static_cast<std::size_t>(st.st_size);
+    long long size = 0;
+    const int fd = OpenRegularForReading(path, &size);
+    size_ = static_cast<std::size_t>(size);
     if (size_ == 0) {
         mapped_ = true;  // nothing to read
         ::close(fd);
