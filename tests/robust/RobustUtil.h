@@ -17,6 +17,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -238,8 +239,8 @@ inline void ExpectTreatmentResult(const tidy::RunRequest& req, const Lines& merg
                 if (classes.empty() || !cmp::SameText(classes.back(), l)) classes.push_back(l);
             ASSERT_EQ(out.size(), classes.size());
             for (std::size_t i = 0; i < out.size(); ++i) EXPECT_TRUE(cmp::SameText(out[i], classes[i])) << i;
-            for (const auto& l : out)
-                EXPECT_NE(std::find(merged.begin(), merged.end(), l), merged.end()) << "invented line";
+            const std::unordered_set<std::string> read(merged.begin(), merged.end());
+            for (const auto& l : out) EXPECT_TRUE(read.count(l)) << "invented line";
             break;
         }
         case Treatment::Exclude: {

@@ -112,6 +112,73 @@ INSTANTIATE_TEST_SUITE_P(All, HostileContent,
                                             ::testing::ValuesIn(kAllTreatments), ::testing::Bool()),
                          ContentName);
 
+// ---- lists long enough to be sorted in two parts ----
+
+// From 100,000 lines on, the holding treatments split the list by the
+// first two folded bytes of each key and sort the parts side by side.
+// Lists made to strain that split: one prefix for nearly every line,
+// two prefixes half and half, and a mix of empty, one-byte, case-varied,
+// at-sign-less and high-byte lines.
+std::string LongList(int kind) {
+    std::mt19937 rng(static_cast<unsigned>(kind) + 11);
+    auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+    auto cased = [&](std::string s) {
+        for (char& c : s)
+            if (c >= 'a' && c <= 'z' && pick(2)) c = static_cast<char>(c - 32);
+        return s;
+    };
+    std::string text;
+    for (int i = 0; i < 120000; ++i) {
+        std::string line;
+        const std::string n = std::to_string(pick(40000));
+        switch (kind) {
+            case 0: line = pick(1000) ? cased("qq" + n + "@qq.com") : cased("qp" + n); break;
+            case 1: line = cased((pick(2) ? "ab" : "ac") + n + "@x" + std::to_string(pick(3)) + ".com"); break;
+            default:
+                switch (pick(9)) {
+                    case 0: line = ""; break;
+                    case 1: line = cased("a"); break;
+                    case 2: line = cased("a@"); break;
+                    case 3: line = "@" + n; break;
+                    case 4: line = cased("noat" + n); break;
+                    case 5: line = "\xd6\xd0" + n + "@\xc0\xfd.com"; break;
+                    case 6: line = "\xff" + n; break;
+                    case 7: line = cased("sameprefix" + n + "@a@b"); break;
+                    default: line = cased("u" + n + "@mail" + std::to_string(pick(5)) + ".COM "); break;
+                }
+        }
+        text += line + (pick(3) ? "\r\n" : "\n");
+    }
+    return text;
+}
+
+class LongLists : public ::testing::TestWithParam<std::tuple<int, Treatment>> {};
+
+TEST_P(LongLists, DocumentedResult) {
+    const auto [kind, treatment] = GetParam();
+    TempDir d;
+    const std::string bytes = LongList(kind);
+    // Two sources: the split happens over the merged list.
+    const std::size_t cut = bytes.find('\n', bytes.size() / 3) + 1;
+    auto req = testutil::Request(treatment, {d.Write("a.txt", bytes.substr(0, cut)), d.Write("b.txt", bytes.substr(cut))},
+                                 d / "out.txt");
+    const tidy::RunResult r = tidy::Run(req);
+    ASSERT_EQ(r.status, RunStatus::Done);
+    const Lines merged = SplitLines(bytes);
+    EXPECT_EQ(r.linesRead, merged.size());
+    ExpectTreatmentResult(req, merged, {}, WrittenLines(req, d.Path(), "out"));
+}
+
+std::string LongListName(const ::testing::TestParamInfo<std::tuple<int, Treatment>>& info) {
+    static const char* kinds[] = {"OnePrefix", "TwoPrefixes", "Mixed"};
+    return std::string(kinds[std::get<0>(info.param)]) + "_" + TreatmentName(std::get<1>(info.param));
+}
+
+INSTANTIATE_TEST_SUITE_P(All, LongLists,
+                         ::testing::Combine(::testing::Range(0, 3),
+                                            ::testing::Values(Treatment::Group, Treatment::Sort, Treatment::Dedupe)),
+                         LongListName);
+
 // ---- sources that are not regular files ----
 
 struct EntryCase {
