@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ReferenceLines.h"
 #include "quillon/core/Compare.h"
 
 namespace {
@@ -23,26 +24,6 @@ using Lines = std::vector<std::string>;
 [[noreturn]] void Fail(const char* what) {
     std::fprintf(stderr, "property violated: %s\n", what);
     std::abort();
-}
-
-// The text-file form read byte by byte: CR LF, CR or LF end a line, a NUL
-// ends the text, a final break makes no empty line.
-Lines SplitLines(std::string_view t) {
-    Lines lines;
-    std::size_t p = 0;
-    while (p < t.size()) {
-        std::size_t e = p;
-        while (e < t.size() && t[e] != '\r' && t[e] != '\n' && t[e] != '\0') ++e;
-        if (e < t.size() && t[e] == '\0') {
-            if (e > p) lines.emplace_back(t.substr(p, e - p));
-            break;
-        }
-        lines.emplace_back(t.substr(p, e - p));
-        if (e < t.size() && t[e] == '\r') ++e;
-        if (e < t.size() && t[e] == '\n') ++e;
-        p = e;
-    }
-    return lines;
 }
 
 std::string ReadAll(const std::string& path) {
@@ -124,7 +105,7 @@ int FuzzTreatment(tidy::Treatment treatment, const std::uint8_t* data, std::size
         const std::string path = dir.path + "/src" + std::to_string(i) + ".txt";
         WriteAll(path, bytes);
         req.sources.push_back(path);
-        const Lines lines = SplitLines(bytes);
+        const Lines lines = ReferenceLines(bytes);
         merged.insert(merged.end(), lines.begin(), lines.end());
     }
     req.output = dir.path + "/out.txt";
@@ -183,7 +164,7 @@ int FuzzTreatment(tidy::Treatment treatment, const std::uint8_t* data, std::size
             break;
         }
         case tidy::Treatment::Exclude: {
-            const Lines excluded = SplitLines(exclusion);
+            const Lines excluded = ReferenceLines(exclusion);
             Lines expected;
             for (const auto& line : merged)
                 if (std::none_of(excluded.begin(), excluded.end(),

@@ -7,27 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "ReferenceLines.h"
 #include "quillon/core/StringList.h"
 
-namespace {
-std::vector<std::string> ReferenceLines(std::string_view t) {
-    std::vector<std::string> lines;
-    std::size_t p = 0;
-    while (p < t.size()) {
-        std::size_t e = p;
-        while (e < t.size() && t[e] != '\r' && t[e] != '\n' && t[e] != '\0') ++e;
-        if (e < t.size() && t[e] == '\0') {
-            if (e > p) lines.emplace_back(t.substr(p, e - p));
-            break;
-        }
-        lines.emplace_back(t.substr(p, e - p));
-        if (e < t.size() && t[e] == '\r') ++e;
-        if (e < t.size() && t[e] == '\n') ++e;
-        p = e;
-    }
-    return lines;
-}
-}  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view text(reinterpret_cast<const char*>(data), size);

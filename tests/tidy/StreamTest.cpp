@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "ReferenceLines.h"
 #include "TidyTestUtil.h"
 #include "quillon/core/TextUtil.h"
 
@@ -13,25 +14,6 @@ using tidy::RunStatus;
 using tidy::Treatment;
 
 namespace {
-
-// The text-file splitting rules, byte by byte.
-std::vector<std::string> SplitLines(const std::string& t) {
-    std::vector<std::string> lines;
-    std::size_t p = 0;
-    while (p < t.size()) {
-        std::size_t e = p;
-        while (e < t.size() && t[e] != '\r' && t[e] != '\n' && t[e] != '\0') ++e;
-        if (e < t.size() && t[e] == '\0') {
-            if (e > p) lines.push_back(t.substr(p, e - p));
-            break;
-        }
-        lines.push_back(t.substr(p, e - p));
-        if (e < t.size() && t[e] == '\r') ++e;
-        if (e < t.size() && t[e] == '\n') ++e;
-        p = e;
-    }
-    return lines;
-}
 
 std::string RandomText(std::mt19937& rng, std::size_t lines, bool withNul) {
     static const std::string ends[] = {"\r\n", "\r\n", "\r\n", "\n", "\r", "\n\r", "\r\r"};
@@ -54,8 +36,8 @@ TEST(Stream, RandomTextsGiveThePartsLines) {
         const std::string tb = RandomText(rng, rng() % 50, false);
         const auto a = d.Write("a.txt", ta);
         const auto b = d.Write("b.txt", tb);
-        auto lines = SplitLines(ta);
-        for (const auto& l : SplitLines(tb)) lines.push_back(l);
+        auto lines = ReferenceLines(ta);
+        for (const auto& l : ReferenceLines(tb)) lines.push_back(l);
 
         const auto out = d / "out.txt";
         auto r = tidy::Run(Request(Treatment::Merge, {a, b}, out));
@@ -107,7 +89,7 @@ TEST(Stream, CrLfAcrossEveryBlockEdge) {
     for (int n = 60; n < 70; ++n) u += std::string(static_cast<std::size_t>(n), 'y') + (n % 2 ? "\r" : "\n");
     const auto b = d.Write("b.txt", u);
     tidy::Run(Request(Treatment::Merge, {b}, out));
-    EXPECT_EQ(ReadFile(out), Crlf(SplitLines(u)));
+    EXPECT_EQ(ReadFile(out), Crlf(ReferenceLines(u)));
 }
 
 TEST(Stream, LargeSourcesAreStreamedWhole) {
