@@ -126,6 +126,25 @@ TEST(Sources, UnreadableFileIsSkippedWithTheSystemsReason) {
     }
 }
 
+// A source that could not be read is never replaced by the output: its
+// lines were not part of the result.
+TEST(Sources, AnUnreadableSourceIsNotReplacedByTheOutput) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root reads every file";
+    TempDir d;
+    const auto a = d.Write("a.txt", "x\r\n");
+    const auto locked = d.Write("locked.txt", "secret\r\n");
+    ::chmod(locked.c_str(), 0200);  // writable, not readable
+    for (Treatment t : {Treatment::Merge, Treatment::Sort}) {
+        const auto r = tidy::Run(Request(t, {locked, a}, locked));
+        EXPECT_EQ(r.status, RunStatus::WriteFailed);
+        ASSERT_TRUE(r.failure.has_value());
+        EXPECT_NE(r.failure->reason.find("could not be read"), std::string::npos);
+        ::chmod(locked.c_str(), 0600);
+        EXPECT_EQ(ReadFile(locked), "secret\r\n");
+        ::chmod(locked.c_str(), 0200);
+    }
+}
+
 TEST(Sources, OnlyMissingFilesGiveAnEmptyOutputFile) {
     TempDir d;
     const auto out = d.Write("out.txt", "old\r\n");

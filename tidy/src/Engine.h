@@ -116,6 +116,8 @@ std::unique_ptr<TFileWriter> OpenOutput(const std::string& path, std::size_t buf
 // Finishes and commits a writer of `lines` lines, then adds to the
 // written counts.
 void CommitOutput(RunContext& ctx, TFileWriter& writer, std::uint64_t lines);
+// Throws EFCreateError when the writer would replace a skipped source.
+void RefuseSkippedSource(RunContext& ctx, const TFileWriter& writer);
 // Writes a whole list to the writer; when `pump` is set, pumps (Writing)
 // as the output loop over lines first, first + 1, ... does.
 void WriteList(RunContext& ctx, TFileWriter& writer, const TStringList& list, bool pump, std::uint64_t first = 0);

@@ -2,6 +2,8 @@
 // replaces it only when everything went well, so a failed or cancelled run
 // leaves an existing file as it was, and an output that is also a source
 // is replaced only after every source was read.
+#include <sys/stat.h>
+
 #include <memory>
 #include <string>
 
@@ -15,7 +17,26 @@ std::unique_ptr<TFileWriter> OpenOutput(const std::string& path, std::size_t buf
     return std::make_unique<TFileWriter>(path, bufferSize);
 }
 
+namespace {
+
+bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+}  // namespace
+
+// A source that exists but could not be read was skipped; replacing it by
+// the output would destroy the one copy of lines the run never saw.
+void RefuseSkippedSource(RunContext& ctx, const TFileWriter& writer) {
+    struct stat target;
+    if (::stat(writer.Target().c_str(), &target) != 0) return;
+    for (const SkippedSource& s : ctx.Result().skipped) {
+        struct stat source;
+        if (::stat(s.path.c_str(), &source) == 0 && SameFile(source, target))
+            throw EFCreateError(writer.Target(), "it is a source that could not be read (" + s.reason + ")");
+    }
+}
+
 void CommitOutput(RunContext& ctx, TFileWriter& writer, std::uint64_t lines) {
+    RefuseSkippedSource(ctx, writer);
     writer.Commit();
     ctx.Result().linesWritten += lines;
     ctx.Result().filesWritten += 1;

@@ -61,6 +61,7 @@ public:
     // chunk replaces its target, in order.
     void CommitAll() {
         if (chunk_) Finish();
+        for (const Chunk& c : finished_) RefuseSkippedSource(ctx_, *c.file);
         for (Chunk& c : finished_) CommitOutput(ctx_, *c.file, c.lines);
     }
 
