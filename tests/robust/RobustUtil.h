@@ -24,6 +24,7 @@
 
 #include "FsUtil.h"
 #include "TidyTestUtil.h"
+#include "ReferenceLines.h"
 #include "quillon/cli/Cli.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/FileWriter.h"
@@ -148,25 +149,8 @@ inline std::vector<std::string> CliArgs(const tidy::RunRequest& req) {
 
 // ---- the documented results ----
 
-// A file's lines under the text-file rules, byte by byte: CR LF, CR or LF
-// end a line, a NUL ends the text, a final break makes no empty line.
-inline Lines SplitLines(std::string_view t) {
-    Lines lines;
-    std::size_t p = 0;
-    while (p < t.size()) {
-        std::size_t e = p;
-        while (e < t.size() && t[e] != '\r' && t[e] != '\n' && t[e] != '\0') ++e;
-        if (e < t.size() && t[e] == '\0') {
-            if (e > p) lines.emplace_back(t.substr(p, e - p));
-            break;
-        }
-        lines.emplace_back(t.substr(p, e - p));
-        if (e < t.size() && t[e] == '\r') ++e;
-        if (e < t.size() && t[e] == '\n') ++e;
-        p = e;
-    }
-    return lines;
-}
+// A file's lines under the text-file rules, read plainly.
+inline Lines SplitLines(std::string_view t) { return ReferenceLines(t); }
 
 // The written form of a file: every line must end with CR LF.
 inline Lines OutputLines(const std::string& bytes) {
