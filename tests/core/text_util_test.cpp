@@ -8,6 +8,7 @@
 
 #include "quillon/core/Pub.h"
 #include "quillon/core/TextUtil.h"
+#include "RecordingPresenter.h"
 
 using namespace std::string_literals;
 
@@ -133,20 +134,9 @@ TEST(ErrorBoxText, AppendsAFullStopAfterACharacterAboveIt) {
     EXPECT_EQ(ErrorBoxText("\xE5\xA4\xB1\xE8\xB4\xA5"), "\xE5\xA4\xB1\xE8\xB4\xA5.");
 }
 
-class ScriptedPresenter : public TMessagePresenter {
-public:
-    void ShowInfo(const std::string& text) override { shown.push_back("info:" + text); }
-    bool Confirm(const std::string& text) override {
-        shown.push_back("confirm:" + text);
-        return answer;
-    }
-    void ShowError(const std::string& text) override { shown.push_back("error:" + text); }
-    std::vector<std::string> shown;
-    bool answer = false;
-};
 
 TEST(Pub, BoxesGoThroughTheInstalledPresenter) {
-    ScriptedPresenter p;
+    TRecordingPresenter p;
     TPub::SetPresenter(&p);
     Pub.ShowInfo("整理完成！");
     p.answer = true;

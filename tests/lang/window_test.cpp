@@ -18,6 +18,7 @@
 #include "quillon/core/PathUtil.h"
 #include "quillon/core/Pub.h"
 #include "quillon/lang/Language.h"
+#include "RecordingPresenter.h"
 
 namespace {
 
@@ -27,17 +28,6 @@ const QString kFixture = QStringLiteral(QUILLON_TEST_DATA "/lang/ToolsBig5.ini")
 
 QString S(const std::string& s) { return QString::fromStdString(s); }
 
-class TScriptedPresenter : public TMessagePresenter {
-public:
-    void ShowInfo(const std::string& text) override { shown.push_back("info:" + text); }
-    bool Confirm(const std::string& text) override {
-        shown.push_back("confirm:" + text);
-        return answer;
-    }
-    void ShowError(const std::string& text) override { shown.push_back("error:" + text); }
-    std::vector<std::string> shown;
-    bool answer = false;
-};
 
 class TNoBrowser : public TUrlOpener {
 public:
@@ -246,7 +236,7 @@ private slots:
 
 private:
     QString savedCwd_;
-    TScriptedPresenter presenter_;
+    TRecordingPresenter presenter_;
     TNoBrowser opener_;
 };
 
