@@ -127,6 +127,7 @@ QWidget* MakePage(TRzPageControl* pages, const char* name, const char* caption) 
 constexpr const char* kSkipSrc = "SkipSrc";
 constexpr const char* kSkipMore = "SkipMore";
 constexpr const char* kExceptErr = "ExceptErr";
+constexpr const char* kReadErr = "ReadErr";
 // At most this many skipped sources are listed after "整理完成！".
 constexpr std::size_t kSkippedListed = 20;
 
@@ -398,6 +399,7 @@ void TToolsFrm::RegisterTexts() {
         {kSkipSrc, "以下源地址文件未能读取，已跳过："},
         {kSkipMore, "……另有 %d 个未列出"},
         {kExceptErr, "无法读取排除地址文件！"},
+        {kReadErr, "读取源地址文件时出错，没有写出文件。"},
     };
     for (const auto& [name, text] : kTexts) FLanguage->AddText(name, text);
 }
@@ -406,9 +408,23 @@ std::string TToolsFrm::Text(const char* name) const { return FLanguage ? FLangua
 
 // ------------------------------------------------------------------ run frame
 
+// The window's words for a field left blank.
+static std::string ProblemText(tidy::FieldProblem problem) {
+    switch (problem) {
+    case tidy::FieldProblem::SourceBlank: return "源地址地址为空！";
+    case tidy::FieldProblem::OutputBlank: return "输出地址为空！";
+    case tidy::FieldProblem::ExclusionBlank: return "排除地址文件为空，请输入！";
+    }
+    return std::string();
+}
+
 bool TToolsFrm::CheckPaths() {
-    const std::string message = tidy::CheckPathsMessage(U8(edtSourceAddr->toPlainText()), U8(edtOutAddr->text()));
-    if (message.empty()) return true;
+    const std::vector<tidy::FieldProblem> problems =
+        tidy::CheckPaths(U8(edtSourceAddr->toPlainText()), U8(edtOutAddr->text()));
+    if (problems.empty()) return true;
+    // One problem a line, CR between.
+    std::string message;
+    for (tidy::FieldProblem p : problems) message += (message.empty() ? "" : "\r") + ProblemText(p);
     Pub.ShowInfo(message);
     return false;
 }
@@ -444,9 +460,8 @@ void TToolsFrm::RunTreatment(tidy::Treatment treatment) {
         break;
     case tidy::Treatment::Exclude: {
         request.exclusionPath = U8(edtExceptFile->text());
-        const std::string message = tidy::CheckExclusionMessage(request.exclusionPath);
-        if (!message.empty()) {
-            Pub.ShowInfo(message);
+        if (const auto problem = tidy::CheckExclusion(request.exclusionPath)) {
+            Pub.ShowInfo(ProblemText(*problem));
             return;
         }
         break;
@@ -477,8 +492,11 @@ void TToolsFrm::ShowRunResult(const tidy::RunResult& result) {
     case tidy::RunStatus::Cancelled:
         return;
     case tidy::RunStatus::WriteFailed:
+    case tidy::RunStatus::ReadFailed:
     case tidy::RunStatus::ExclusionUnreadable: {
-        std::string message = Text(result.status == tidy::RunStatus::WriteFailed ? "SaveErr" : kExceptErr);
+        std::string message = Text(result.status == tidy::RunStatus::WriteFailed  ? "SaveErr"
+                                   : result.status == tidy::RunStatus::ReadFailed ? kReadErr
+                                                                                   : kExceptErr);
         if (result.failure) message += "\n" + result.failure->path + "\n" + result.failure->reason;
         Pub.ShowError(message);
         return;
