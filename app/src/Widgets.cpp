@@ -1,5 +1,6 @@
 #include "quillon/app/Widgets.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -19,7 +20,25 @@
 
 // ---------------------------------------------------------------- TSpinEdit
 
-TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) { SetText(QStringLiteral("0")); }
+TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
+    SetText(QStringLiteral("0"));
+    connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
+}
+
+void TSpinEdit::TextChanged() {
+    const std::int64_t value = Value();
+    if (value == lastValue_) return;
+    lastValue_ = value;
+    emit valueChanged(value);
+    // Qt's own spin boxes tell assistive technology of a new value; this
+    // one does the same, whatever changed its text.
+    QAccessibleValueChangeEvent event(this, QVariant::fromValue<qint64>(value));
+    QAccessible::updateAccessibility(&event);
+}
+
+std::int64_t TSpinEdit::Minimum() noexcept { return std::numeric_limits<std::int64_t>::min(); }
+
+std::int64_t TSpinEdit::Maximum() noexcept { return std::numeric_limits<std::int64_t>::max(); }
 
 QString TSpinEdit::Text() const { return lineEdit()->text(); }
 
