@@ -10,14 +10,19 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 #if QUILLON_HAVE_WEBENGINE
 #include <QWebEngineView>
 #endif
 
 #include "quillon/app/AppSetup.h"
+#include "quillon/app/QtTranslations.h"
+#include "quillon/app/SettingsPlace.h"
 #include "quillon/app/Widgets.h"
+#include "quillon/core/Errors.h"
 #include "quillon/core/PathUtil.h"
 #include "quillon/core/Pub.h"
 #include "quillon/core/StringList.h"
@@ -127,6 +132,10 @@ QWidget* MakePage(TRzPageControl* pages, const char* name, const char* caption) 
 constexpr const char* kSkipSrc = "SkipSrc";
 constexpr const char* kSkipMore = "SkipMore";
 constexpr const char* kExceptErr = "ExceptErr";
+constexpr const char* kSettingsErr = "SettingsErr";
+// Not a text but a setting of the language file: the locale of Qt's own
+// texts (message box buttons, file dialogs), such as zh_TW.
+constexpr const char* kQtLocale = "QtLocale";
 // At most this many skipped sources are listed after "整理完成！".
 constexpr std::size_t kSkippedListed = 20;
 
@@ -377,9 +386,15 @@ void TToolsFrm::Wire() {
 
 void TToolsFrm::FormCreate() {
     TBaseFrm::FormCreate();
+    UseQtTranslations(QtLocale());
     FitLabels(this);
     RzPageControl1->setCurrentWidget(TabSheet1);
     LoadSettings();
+}
+
+QString TToolsFrm::QtLocale() const {
+    const QString named = Q(Text(kQtLocale)).trimmed();
+    return named.isEmpty() ? QString::fromLatin1(kDefaultQtLocale) : named;
 }
 
 void TToolsFrm::RegisterTexts() {
@@ -398,6 +413,8 @@ void TToolsFrm::RegisterTexts() {
         {kSkipSrc, "以下源地址文件未能读取，已跳过："},
         {kSkipMore, "……另有 %d 个未列出"},
         {kExceptErr, "无法读取排除地址文件！"},
+        {kSettingsErr, "无法保存设置！"},
+        {kQtLocale, kDefaultQtLocale},
     };
     for (const auto& [name, text] : kTexts) FLanguage->AddText(name, text);
 }
@@ -542,9 +559,16 @@ void TToolsFrm::Button14Click() {
 
 // ------------------------------------------------------------------- settings
 
-std::string TToolsFrm::SettingsPath() { return ExeDir() + "tools-setting.ini"; }
+std::string TToolsFrm::SettingsPath() const {
+    return env_.folderWritable ? SettingsFilePath(env_.folderWritable) : SettingsFilePath();
+}
 
 void TToolsFrm::SaveSettings() {
+    const std::string path = SettingsPath();
+    if (path.empty()) {
+        SettingsNotSaved("tools-setting.ini", "程序所在的文件夹不可写入，也找不到用户的主文件夹");
+        return;
+    }
     try {
         TStringList sources;
         for (const QString& line : edtSourceAddr->Lines()) sources.Add(U8(line));
@@ -554,16 +578,27 @@ void TToolsFrm::SaveSettings() {
         list.SetValue("exceptfile", SingleLine(edtExceptFile->text()));
         list.SetValue("count", SingleLine(SpinEdit1->Text()));
         list.SetValue("Edit1", SingleLine(Edit1->text()));
-        list.SaveToFile(SettingsPath());
-    } catch (const std::exception&) {
-        // Settings that cannot be written are not worth holding up the exit.
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        list.SaveToFile(path);
+    } catch (const EFileError& e) {
+        SettingsNotSaved(e.Path(), e.Reason());
+    } catch (const std::filesystem::filesystem_error& e) {
+        SettingsNotSaved(e.path1().string(), e.code().message());
+    } catch (const std::exception& e) {
+        SettingsNotSaved(path, e.what());
     }
+}
+
+// The fields are the only copy of the settings: the user hears that they
+// are lost, where and why, before the window goes.
+void TToolsFrm::SettingsNotSaved(const std::string& path, const std::string& reason) {
+    Pub.ShowError(Text(kSettingsErr) + "\n" + path + "\n" + reason);
 }
 
 void TToolsFrm::LoadSettings() {
     try {
         TStringList list;
-        list.LoadFromFile(SettingsPath());
+        list.LoadFromFile(SettingsPath());  // an empty path is no file
         TStringList sources;
         sources.SetCommaText(list.Value("sourceaddrlist"));
         QStringList lines;

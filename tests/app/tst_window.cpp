@@ -597,7 +597,8 @@ void TWindowTest::settingsUnwritable() {
     f.presenter.answers.push_back(true);
     QVERIFY(frm.close());
     QVERIFY(!frm.isVisible());
-    QCOMPARE(f.presenter.boxes.size(), std::size_t(1));  // only the question
+    QCOMPARE(f.presenter.boxes.size(), std::size_t(2));  // the question, then that nothing was saved
+    QCOMPARE(f.presenter.boxes[1].kind, TBox::Error);
     QVERIFY(QFileInfo(f.SettingsFile()).isDir());
 }
 

@@ -39,6 +39,7 @@ struct TToolsEnv {
     QUrl updatePage;                  // UpdatePageUrl()
     std::optional<TBrowserMode> browser;  // Embedded where it can run, else Notice
     std::function<tidy::RunResult(const tidy::RunRequest&)> run;  // tidy::Run
+    std::function<bool(const std::string& folder)> folderWritable;  // FolderWritable
 };
 
 class TToolsFrm : public TBaseFrm {
@@ -103,8 +104,12 @@ public:
     void FormCloseQuery(bool& canClose);
     void FormClose();
 
-    // tools-setting.ini beside the executable.
-    static std::string SettingsPath();
+    // tools-setting.ini: beside the executable when that folder may be
+    // written, else in the user's configuration folder.
+    std::string SettingsPath() const;
+    // The locale of Qt's own texts: the language file's `QtLocale`, else
+    // Simplified Chinese.
+    QString QtLocale() const;
 
 protected:
     void FormCreate();
@@ -124,6 +129,7 @@ private:
     void ShowRunResult(const tidy::RunResult& result);
     void SetRunControlsEnabled(bool enabled);
     void OpenHomePage();
+    void SettingsNotSaved(const std::string& path, const std::string& reason);
     std::string Text(const char* name) const;
 
     TToolsEnv env_;
