@@ -332,26 +332,33 @@ void TToolsFrm::BuildUpdatePage() {
         break;
     }
     case TBrowserMode::Notice: {
-        const QString address = env_.updatePage.toString();
 #if QUILLON_HAVE_WEBENGINE
         const QString why = QString::fromUtf8("以 root 身份运行时不能显示内嵌的更新页面（Qt WebEngine 的沙箱不允许）。");
 #else
         const QString why = QString::fromUtf8("此版本不含内嵌浏览器。");
 #endif
+        // The sentence is a text of the language file. The address below it
+        // is not: its label is empty while the texts are collected and
+        // applied, and gets the address afterwards (ShowNoticeAddress).
         lblBrowserNotice = new QLabel(p);
         lblBrowserNotice->setObjectName(QStringLiteral("lblBrowserNotice"));
-        lblBrowserNotice->setTextFormat(Qt::RichText);
-        lblBrowserNotice->setText(why.toHtmlEscaped() + QString::fromUtf8("<br>请在浏览器中打开：<a href=\"") +
-                                  address.toHtmlEscaped() + QStringLiteral("\">") + address.toHtmlEscaped() +
-                                  QStringLiteral("</a>"));
+        lblBrowserNotice->setTextFormat(Qt::PlainText);
+        lblBrowserNotice->setText(why + QString::fromUtf8("请在浏览器中打开更新页面："));
         lblBrowserNotice->setWordWrap(true);
         lblBrowserNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        lblBrowserNotice->setMargin(22);
-        lblBrowserNotice->setOpenExternalLinks(false);
-        lblBrowserNotice->setTextInteractionFlags(Qt::TextBrowserInteraction);
-        connect(lblBrowserNotice, &QLabel::linkActivated, this,
+        lblBrowserNotice->setContentsMargins(22, 22, 22, 6);
+        layout->addWidget(lblBrowserNotice);
+        lblBrowserLink = new QLabel(p);
+        lblBrowserLink->setObjectName(QStringLiteral("lblBrowserLink"));
+        lblBrowserLink->setTextFormat(Qt::RichText);
+        lblBrowserLink->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        lblBrowserLink->setContentsMargins(22, 0, 22, 22);
+        lblBrowserLink->setOpenExternalLinks(false);
+        lblBrowserLink->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        connect(lblBrowserLink, &QLabel::linkActivated, this,
                 [this](const QString& link) { Guarded([&] { env_.opener->Open(QUrl(link)); }); });
-        layout->addWidget(lblBrowserNotice, 1);
+        layout->addWidget(lblBrowserLink);
+        layout->addStretch(1);
         break;
     }
     case TBrowserMode::Absent:
@@ -387,6 +394,7 @@ void TToolsFrm::Wire() {
 void TToolsFrm::FormCreate() {
     TBaseFrm::FormCreate();
     UseQtTranslations(QtLocale());
+    ShowNoticeAddress();
     FitLabels(this);
     RzPageControl1->setCurrentWidget(TabSheet1);
     LoadSettings();
@@ -395,6 +403,17 @@ void TToolsFrm::FormCreate() {
 QString TToolsFrm::QtLocale() const {
     const QString named = Q(Text(kQtLocale)).trimmed();
     return named.isEmpty() ? QString::fromLatin1(kDefaultQtLocale) : named;
+}
+
+// The update page's address as a link under the notice, whatever the
+// language file holds. Nothing can be reloaded meanwhile, so the refresh
+// button is off.
+void TToolsFrm::ShowNoticeAddress() {
+    if (!lblBrowserLink) return;
+    const QString address = env_.updatePage.toString().toHtmlEscaped();
+    lblBrowserLink->setText(QStringLiteral("<a href=\"") + address + QStringLiteral("\">") + address +
+                            QStringLiteral("</a>"));
+    SpeedButton43->setEnabled(false);
 }
 
 void TToolsFrm::RegisterTexts() {

@@ -74,7 +74,8 @@ public:
     TPanel* Panel6 = nullptr;
     QToolButton* SpeedButton43 = nullptr;
     QWidget* WebBrowser2 = nullptr;      // QWebEngineView in Embedded mode
-    QLabel* lblBrowserNotice = nullptr;  // Notice mode
+    QLabel* lblBrowserNotice = nullptr;  // Notice mode: why, a text of the language file
+    QLabel* lblBrowserLink = nullptr;    // Notice mode: the update page's address, a link
 
     TBrowserMode BrowserMode() const noexcept { return browserMode_; }
     bool Running() const noexcept { return running_; }
@@ -129,6 +130,7 @@ private:
     void ShowRunResult(const tidy::RunResult& result);
     void SetRunControlsEnabled(bool enabled);
     void OpenHomePage();
+    void ShowNoticeAddress();
     void SettingsNotSaved(const std::string& path, const std::string& reason);
     std::string Text(const char* name) const;
 
