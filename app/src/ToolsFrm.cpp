@@ -19,6 +19,7 @@
 #endif
 
 #include "quillon/app/AppSetup.h"
+#include "quillon/app/LabelFit.h"
 #include "quillon/app/QtTranslations.h"
 #include "quillon/app/SettingsPlace.h"
 #include "quillon/app/Widgets.h"
@@ -61,36 +62,13 @@ QFont SongTi(int pixels) {
     return f;
 }
 
-// Labels keep their place and grow where their text would be cut: the CJK
-// fonts here have far more room above and below their glyphs than the
-// designed 12-pixel lines, and a replaced text may be longer than the
-// designed one. The text is drawn from the top of the label, as designed.
-void FitLabels(QWidget* root) {
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->wordWrap() || label->parentWidget()->layout() || label->text().isEmpty()) continue;
-        const QFontMetrics fm(label->font());
-        const QRect ink = fm.tightBoundingRect(label->text());
-        const int above = std::max(0, fm.ascent() + ink.top() - 1);
-        label->setContentsMargins(0, -above, 0, 0);
-        const int w = std::max(label->width(), fm.horizontalAdvance(label->text()) + 1);
-        const int h = std::max(label->height(), fm.height() - above);
-        if (w != label->width() || h != label->height()) label->resize(w, h);
-        // A grown label may reach over the field below it: it is drawn on
-        // top and lets the mouse through to the field.
-        if (!qobject_cast<TClickLabel*>(label)) {
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            label->raise();
-        }
-    }
-}
-
 void SetTextColour(QWidget* w, const QColor& c) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, c);
     w->setPalette(pal);
 }
 
-template <class T = QLabel>
+template <class T = TLabel>
 T* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place) {
     auto* label = new T(parent);
     label->setObjectName(QLatin1String(name));
@@ -648,6 +626,7 @@ void TToolsFrm::FormShow() {
         if (auto* view = qobject_cast<QWebEngineView*>(WebBrowser2)) view->setUrl(env_.updatePage);
 #endif
         lblCaption->setText(windowTitle());
+        FitLabel(lblCaption);
     } catch (...) {
         OpenHomePage();
         throw;

@@ -10,6 +10,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextDocument>
 #include <QTabBar>
 #include <QTextCursor>
 #include <QUrl>
@@ -201,19 +204,51 @@ TRzPageControl::TRzPageControl(QWidget* parent) : QTabWidget(parent) {
     setDocumentMode(true);
 }
 
+// ------------------------------------------------------------------- TLabel
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {}
+
+void TLabel::SetTextRaise(int pixels) {
+    if (pixels == raise_) return;
+    raise_ = pixels;
+    update();
+}
+
+void TLabel::paintEvent(QPaintEvent* event) {
+    const QString content = text();
+    const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(content));
+    if (raise_ == 0 || !plain || wordWrap() || content.contains(QLatin1Char('\n')) || !pixmap().isNull()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As QLabel draws a plain text, from a rectangle raised by raise_.
+    QPainter painter(this);
+    drawFrame(&painter);
+    QRect r = contentsRect();
+    r.setTop(r.top() - raise_);
+    int flags = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (buddy() && content.contains(QLatin1Char('&'))) {
+        flags |= Qt::TextShowMnemonic;
+        QStyleOption option;
+        option.initFrom(this);
+        if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this)) flags |= Qt::TextHideMnemonic;
+    }
+    style()->drawItemText(&painter, r, flags, palette(), isEnabled(), content, foregroundRole());
+}
+
 // -------------------------------------------------------------- TClickLabel
 
-TClickLabel::TClickLabel(QWidget* parent) : QLabel(parent) {}
+TClickLabel::TClickLabel(QWidget* parent) : TLabel(parent) {}
 
 void TClickLabel::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
-    QLabel::mousePressEvent(event);
+    TLabel::mousePressEvent(event);
 }
 
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
-    QLabel::mouseReleaseEvent(event);
+    TLabel::mouseReleaseEvent(event);
     if (click) emit clicked();
 }
 

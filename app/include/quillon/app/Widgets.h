@@ -1,7 +1,8 @@
 #pragma once
 // The window's own controls where Qt's stock ones behave differently:
 // the unbounded spin box, the busy animation, the page control with its
-// low tabs, a label that can be clicked, and the source list that takes
+// low tabs, labels drawn as high as their text and one that can be
+// clicked, and the source list that takes
 // files dropped from a file manager.
 #include <QAbstractSpinBox>
 #include <QLabel>
@@ -91,8 +92,27 @@ public:
     explicit TRzPageControl(QWidget* parent = nullptr);
 };
 
+// A label of the window's design. It can draw a one-line plain text some
+// pixels higher than QLabel would, over the empty room that a font keeps
+// above its glyphs, so that a label can be as high as its text's ink
+// (LabelFit.h). Other texts are drawn by QLabel.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+
+    int TextRaise() const noexcept { return raise_; }
+    void SetTextRaise(int pixels);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int raise_ = 0;
+};
+
 // A label that reports a click of the left mouse button.
-class TClickLabel : public QLabel {
+class TClickLabel : public TLabel {
     Q_OBJECT
 public:
     explicit TClickLabel(QWidget* parent = nullptr);
