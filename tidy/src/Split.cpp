@@ -62,6 +62,7 @@ public:
     // every chunk replaces its target, in order.
     void CommitAll() {
         if (chunk_) Finish();
+        ctx_.CheckCancel();  // the last moment a cancel leaves every file as it was
         for (const Chunk& c : finished_) RefuseSkippedSource(ctx_, *c.file);
         for (Chunk& c : finished_) CommitOutput(ctx_, *c.file, c.lines);
     }
