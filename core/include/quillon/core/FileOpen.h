@@ -3,5 +3,12 @@
 // only regular files are accepted.
 #include <string>
 
-// Returns the descriptor; throws EFOpenError with the system's reason.
+#include "quillon/core/FileDescriptor.h"
+
+// The owned descriptor; `size` receives the file's size. Throws EFOpenError
+// with the system's reason.
+TFd OpenRegularForReading(const std::string& path);
+TFd OpenRegularForReading(const std::string& path, long long& size);
+
+// The same as a bare descriptor that the caller closes; `size` may be null.
 int OpenRegularForReading(const std::string& path, long long* size);
