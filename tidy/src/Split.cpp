@@ -8,6 +8,7 @@
 
 #include "Engine.h"
 #include "quillon/core/FileWriter.h"
+#include "quillon/core/FolderLock.h"
 #include "quillon/core/PathUtil.h"
 #include "quillon/core/TextUtil.h"
 
@@ -62,6 +63,10 @@ public:
     void CommitAll() {
         if (chunk_) Finish();
         for (const Chunk& c : finished_) RefuseSkippedSource(ctx_, *c.file);
+        // The renames follow each other under the folder's lock: two runs
+        // into one folder never mix their sets.
+        if (finished_.empty()) return;
+        const TFolderLock lock(ExtractFilePath(ctx_.Request().output));
         for (Chunk& c : finished_) CommitOutput(ctx_, *c.file, c.lines);
     }
 
