@@ -15,6 +15,7 @@
 #include <cstdlib>
 
 #include "quillon/core/Errors.h"
+#include "quillon/core/FolderLock.h"
 #include "quillon/core/PathUtil.h"
 
 namespace {
@@ -352,9 +353,10 @@ void TFileWriter::Commit() {
         keptOpen_ = false;
     }
     committed_ = true;
-    if (replaces_) {
-        // The rename itself reaches the disk. Its failure changes nothing
-        // now: the target is replaced.
+    // The rename itself reaches the disk (under a folder lock, once for
+    // the whole set). Its failure changes nothing now: the target is
+    // replaced.
+    if (replaces_ && !TFolderLock::DeferFolderSync(folder_)) {
         TFd folder(::open(OrCurrent(folder_), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (folder) ::fsync(folder.Get());
     }

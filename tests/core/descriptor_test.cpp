@@ -113,6 +113,17 @@ TEST_F(FolderLock, HeldUntilTheEndOfItsScope) {
     }
     EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0);
     ::flock(probe, LOCK_UN);
+    // Under the lock, the folder's flush waits for the release; for any
+    // other folder, and once released, the writer flushes it itself.
+    ASSERT_EQ(::mkdir(Path("other").c_str(), 0755), 0);
+    {
+        const TFolderLock lock(dir_ + "/");
+        EXPECT_TRUE(TFolderLock::DeferFolderSync(dir_));
+        EXPECT_FALSE(TFolderLock::DeferFolderSync(Path("other")));
+    }
+    EXPECT_FALSE(TFolderLock::DeferFolderSync(dir_));
+    EXPECT_EQ(::flock(probe, LOCK_EX | LOCK_NB), 0);
+    ::flock(probe, LOCK_UN);
     ::close(probe);
     try {
         const TFolderLock missing(Path("missing"));
