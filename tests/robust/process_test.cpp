@@ -28,13 +28,16 @@ namespace {
 
 // Starts the built quillon-cli with `args` (no shell); its standard streams
 // are /dev/null, except those of `closed` (bit k: descriptor k), which it
-// finds closed.
-pid_t StartCli(const std::vector<std::string>& args, int closed = 0) {
+// finds closed, and its standard error when `err` is given: the read end
+// of a pipe from it is put there.
+pid_t StartCli(const std::vector<std::string>& args, int closed = 0, int* err = nullptr) {
     std::vector<std::string> all{QUILLON_CLI_EXE};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (auto& a : all) argv.push_back(a.data());
     argv.push_back(nullptr);
+    int errPipe[2] = {-1, -1};
+    if (err && ::pipe(errPipe) != 0) return -1;
     const pid_t pid = ::fork();
     if (pid == 0) {
         const int null = ::open("/dev/null", O_RDWR);
@@ -42,11 +45,15 @@ pid_t StartCli(const std::vector<std::string>& args, int closed = 0) {
             if (closed & (1 << fd))
                 ::close(fd);
             else
-                ::dup2(null, fd);
+                ::dup2(fd == 2 && err ? errPipe[1] : null, fd);
         }
         if (null > 2) ::close(null);
         ::execv(argv[0], argv.data());
         ::_exit(127);
+    }
+    if (err) {
+        ::close(errPipe[1]);
+        *err = errPipe[0];
     }
     return pid;
 }
@@ -256,17 +263,25 @@ INSTANTIATE_TEST_SUITE_P(Signals, NamedTemporaryFile, ::testing::ValuesIn(kSigna
 // that signal, so that the shell sees 128 + its number.
 TEST(StopSignal, CancelsTheRunAndEndsTheProgramByIt) {
     TempDir d;
-    // Big enough that the run is still going when the signal comes.
     const std::string source = d.Write("src.txt", Numbered(1000000));
     const std::string out = d.Write("out.txt", "old\r\n");
-    const pid_t pid = StartCli({"sort", "--progress", "-o", out, source});
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    ::kill(pid, SIGTERM);
-    const int status = Wait(pid);
-    if (Describe(status) == "exit 0") GTEST_SKIP() << "the run ended before the signal";
-    EXPECT_EQ(Describe(status), "signal " + std::to_string(SIGTERM));
-    EXPECT_EQ(ReadFile(out), "old\r\n");
-    EXPECT_TRUE(TempLeftovers(d).empty());
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        int err = -1;
+        const pid_t pid = StartCli({"sort", "--progress", "-o", out, source}, 0, &err);
+        ASSERT_GT(pid, 0);
+        // The first progress line comes once the handlers are in place.
+        char c = 0;
+        while (::read(err, &c, 1) == 1 && c != '\n') {
+        }
+        ::kill(pid, sig);
+        std::string rest;
+        while (::read(err, &c, 1) == 1) rest += c;
+        ::close(err);
+        const int status = Wait(pid);
+        EXPECT_EQ(Describe(status), "signal " + std::to_string(sig)) << rest;
+        EXPECT_EQ(ReadFile(out), "old\r\n");
+        EXPECT_TRUE(TempLeftovers(d).empty());
+    }
 }
 
 // ---- two splits into one folder ----
