@@ -4,6 +4,7 @@
 // every output is its complete old or its complete new content, and no
 // temporary file is left.
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -179,9 +180,19 @@ TEST_F(KilledRuns, EverySplitFileIsWholeOldOrWholeNew) {
 struct Child {
     pid_t pid = -1;
     int fromChild = -1;
+    // The child's next word; '\0' when it ended or said nothing for 20 s.
     char Next() const {
+        pollfd p{fromChild, POLLIN, 0};
         char c = 0;
-        return ::read(fromChild, &c, 1) == 1 ? c : '\0';
+        if (::poll(&p, 1, 20000) != 1 || ::read(fromChild, &c, 1) != 1) return '\0';
+        return c;
+    }
+    ~Child() {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);  // a failed test must not leave it behind
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (fromChild >= 0) ::close(fromChild);
     }
 };
 
@@ -208,10 +219,10 @@ Child StartHolder(const std::string& target, int probeSignal) {
         w.WriteLine("new");
         w.Finish();
         (void)!::write(up, "r", 1);
-        for (;;) {
-            ::pause();
-            if (interrupted.load()) (void)!::write(up, "1", 1);
-        }
+        // A signal may come before any wait begins: the flag is polled.
+        while (!interrupted.load()) ::usleep(1000);
+        (void)!::write(up, "1", 1);
+        for (;;) ::pause();
     }
     ::close(pipeFd[1]);
     return {pid, pipeFd[0]};
@@ -238,7 +249,6 @@ TEST_P(NamedTemporaryFile, IsRemovedBeforeTheSignalEndsTheProgram) {
     ASSERT_GT(child.pid, 0);
     const char ready = child.Next();
     if (ready == 's') {
-        Wait(child.pid);
         GTEST_SKIP() << "another handler (a sanitizer's) owns this signal";
     }
     ASSERT_EQ(ready, 'r');
@@ -250,7 +260,6 @@ TEST_P(NamedTemporaryFile, IsRemovedBeforeTheSignalEndsTheProgram) {
     }
     ::kill(child.pid, c.sig);
     const int status = Wait(child.pid);
-    ::close(child.fromChild);
     EXPECT_EQ(Describe(status), "signal " + std::to_string(c.sig));
     EXPECT_EQ(TempLeftovers(d), std::vector<std::string>{});
     EXPECT_EQ(ReadFile(target), "old\r\n");
