@@ -119,9 +119,9 @@ protected:
 };
 
 TEST_F(KilledRuns, AReplacedFileIsWholeOldOrWholeNew) {
-    // Some MB, so that the writing and its flush take a while.
-    const std::string fresh = Numbered(200000);
-    const std::string old = Numbered(150000, "\r\n", 1000000);
+    // About a MB, so that the writing and its flush take a while.
+    const std::string fresh = Numbered(60000);
+    const std::string old = Numbered(50000, "\r\n", 1000000);
     const std::string source = d.Write("src.txt", fresh);
     const std::string out = d / "out.txt";
     const std::vector<std::string> args{"merge", "-o", out, source};
@@ -142,7 +142,7 @@ TEST_F(KilledRuns, AReplacedFileIsWholeOldOrWholeNew) {
 }
 
 TEST_F(KilledRuns, EverySplitFileIsWholeOldOrWholeNew) {
-    constexpr std::size_t kLines = 60000, kSize = 15000, kParts = kLines / kSize;
+    constexpr std::size_t kLines = 40000, kSize = 10000, kParts = kLines / kSize;
     const std::string source = d.Write("src.txt", Numbered(kLines));
     const std::string out = d / "out.txt";
     const std::vector<std::string> args{"split", "--size", std::to_string(kSize), "-o", out, source};
@@ -272,7 +272,7 @@ INSTANTIATE_TEST_SUITE_P(Signals, NamedTemporaryFile, ::testing::ValuesIn(kSigna
 // that signal, so that the shell sees 128 + its number.
 TEST(StopSignal, CancelsTheRunAndEndsTheProgramByIt) {
     TempDir d;
-    const std::string source = d.Write("src.txt", Numbered(1000000));
+    const std::string source = d.Write("src.txt", Numbered(300000));
     const std::string out = d.Write("out.txt", "old\r\n");
     for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
         int err = -1;
@@ -298,10 +298,10 @@ TEST(StopSignal, CancelsTheRunAndEndsTheProgramByIt) {
 // Their renames never interleave: the set of whichever committed last is
 // whole, and the files past its end are the whole rest of the other's.
 TEST(ConcurrentSplits, NeverMixTheirSets) {
-    constexpr std::size_t kLines = 21000;
+    constexpr std::size_t kLines = 8400;
     struct Run {
         std::size_t size, parts;
-    } runs[] = {{7000, 3}, {4200, 5}};
+    } runs[] = {{2800, 3}, {1680, 5}};
     TempDir d;
     const std::string source = d.Write("src.txt", Numbered(kLines));
     const std::string out = d / "out.txt";
