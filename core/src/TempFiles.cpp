@@ -101,8 +101,8 @@ namespace {
 extern "C" void OnFatalSignal(int sig) { DieOfSignal(sig); }
 }  // namespace
 
-void DieCleanlyOn(std::span<const int> signals) {
-    for (const int sig : signals) {
+void DieCleanlyOn(std::span<const int> which) {
+    for (const int sig : which) {
         struct sigaction old {};
         if (::sigaction(sig, nullptr, &old) != 0) continue;
         if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) continue;

@@ -40,7 +40,7 @@ void RemoveTempFiles() noexcept;
 inline constexpr int kFatalSignals[] = {SIGBUS,  SIGSEGV, SIGILL,  SIGFPE,  SIGABRT, SIGSYS,
                                         SIGQUIT, SIGXCPU, SIGXFSZ, SIGALRM, SIGUSR1, SIGUSR2};
 
-// For each of `signals` whose action is still the default: a handler that
+// For each of `which` whose action is still the default: a handler that
 // calls DieOfSignal. An ignored signal stays ignored, a handler installed
 // by someone else (a sanitizer's) stays in place.
-void DieCleanlyOn(std::span<const int> signals);
+void DieCleanlyOn(std::span<const int> which);
