@@ -99,6 +99,14 @@ protected:
     TempDir d;
     std::mt19937 random{20240611};
 
+    // A killed process cannot remove a named temporary file: only unnamed
+    // ones leave nothing behind.
+    void SetUp() override {
+        const int fd = ::open(d.Path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+        if (fd < 0) GTEST_SKIP() << "no unnamed temporary files on the file system of " << d.Path();
+        ::close(fd);
+    }
+
     // The wall time of one whole run, to spread the kills over.
     std::chrono::microseconds RunTime(const std::vector<std::string>& args) {
         const auto start = std::chrono::steady_clock::now();
