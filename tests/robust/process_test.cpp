@@ -305,33 +305,45 @@ TEST(StopSignal, CancelsTheRunAndEndsTheProgramByIt) {
 
 // Their renames never interleave: the set of whichever committed last is
 // whole, and the files past its end are the whole rest of the other's.
+// Many small parts make the commit loops long enough to overlap.
 TEST(ConcurrentSplits, NeverMixTheirSets) {
-    constexpr std::size_t kLines = 8400;
+    constexpr std::size_t kLines = 6000;
     struct Run {
         std::size_t size, parts;
-    } runs[] = {{2800, 3}, {1680, 5}};
+    } runs[] = {{100, 60}, {120, 50}};
+    constexpr std::size_t kMostParts = 60;
     TempDir d;
     const std::string source = d.Write("src.txt", Numbered(kLines));
-    const std::string out = d / "out.txt";
+    // On a tmpfs where root may mount one: no disk flush there to make
+    // the runs' paces drift apart.
+    const std::string dir = d.MakeDir("out");
+    const Tmpfs mount(dir, "64m");
+    const std::string out = dir + "/out.txt";
+    auto name = [&](std::size_t k) { return dir + "/out" + std::to_string(k) + ".txt"; };
     auto partOf = [&](const Run& r, std::size_t k) { return Numbered(r.size, "\r\n", (k - 1) * r.size); };
-    for (int attempt = 0; attempt < 20; ++attempt) {
-        for (std::size_t k = 1; k <= 5; ++k) ::unlink((d / ("out" + std::to_string(k) + ".txt")).c_str());
+    // A mix needs the two commit loops to overlap: about one pair in ten
+    // does. The sanitizer build, many times slower, only looks for memory
+    // faults on a few pairs.
+    const int attempts = kAddressSanitizer ? 5 : 50;
+    int mixed = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        for (std::size_t k = 1; k <= kMostParts; ++k) ::unlink(name(k).c_str());
         pid_t pids[2];
         for (int i = 0; i < 2; ++i)
             pids[i] = StartCli({"split", "--size", std::to_string(runs[i].size), "-o", out, source});
         for (const pid_t pid : pids) ASSERT_EQ(Describe(Wait(pid)), "exit 0");
-        std::vector<std::string> files;
-        for (std::size_t k = 1; k <= 5; ++k) files.push_back(ReadFile(d / ("out" + std::to_string(k) + ".txt")).value_or(""));
         // The run whose first part stands must own all of its parts.
-        const int last = files[0] == partOf(runs[0], 1) ? 0 : 1;
+        const int last = ReadFile(name(1)) == partOf(runs[0], 1) ? 0 : 1;
         const int first = 1 - last;
-        for (std::size_t k = 1; k <= 5; ++k) {
+        bool whole = true;
+        for (std::size_t k = 1; k <= kMostParts; ++k) {
             const Run& owner = k <= runs[last].parts ? runs[last] : runs[first];
-            EXPECT_EQ(files[k - 1], partOf(owner, k))
-                << "attempt " << attempt << ": part " << k << " is not the " << owner.size << "-line split's";
+            whole = whole && ReadFile(name(k)) == partOf(owner, k);
         }
-        ASSERT_TRUE(TempLeftovers(d).empty());
+        mixed += !whole;
+        ASSERT_TRUE(TempLeftovers(d, "out").empty());
     }
+    EXPECT_EQ(mixed, 0) << "of " << attempts << " pairs of splits";
 }
 
 }  // namespace
