@@ -104,9 +104,11 @@ std::string ProblemText(tidy::FieldProblem problem) {
     return "a field is blank";
 }
 
+// A path or text of the user in a message, quoted, its control characters
+// escaped: a name must not drive the terminal.
 std::string Quote(std::string_view s) {
     std::string r = "\"";
-    r += s;
+    r += EscapeControls(s);
     r += '"';
     return r;
 }
@@ -302,12 +304,12 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
         err << kProgram << ": error: out of memory; no file was changed\n";
         return kExitFailed;
     } catch (const std::exception& e) {
-        err << kProgram << ": error: " << e.what() << "; no file was changed\n";
+        err << kProgram << ": error: " << EscapeControls(e.what()) << "; no file was changed\n";
         return kExitFailed;
     }
 
     for (const tidy::SkippedSource& s : r.skipped)
-        err << kProgram << ": warning: skipped source " << Quote(s.path) << ": " << s.reason << '\n';
+        err << kProgram << ": warning: skipped source " << Quote(s.path) << ": " << EscapeControls(s.reason) << '\n';
 
     switch (r.status) {
         case tidy::RunStatus::Done: {
@@ -323,7 +325,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
         }
         case tidy::RunStatus::WriteFailed: {
             const tidy::FileFailure& f = *r.failure;
-            err << kProgram << ": error: cannot write " << Quote(f.path) << ": " << f.reason;
+            err << kProgram << ": error: cannot write " << Quote(f.path) << ": " << EscapeControls(f.reason);
             if (r.filesWritten == 0)
                 err << "; no file was changed\n";
             else
@@ -335,13 +337,13 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
             return kExitFailed;
         case tidy::RunStatus::ReadFailed: {
             const tidy::FileFailure& f = *r.failure;
-            err << kProgram << ": error: cannot read " << Quote(f.path) << ": " << f.reason << "; no file was changed\n";
+            err << kProgram << ": error: cannot read " << Quote(f.path) << ": " << EscapeControls(f.reason) << "; no file was changed\n";
             return kExitFailed;
         }
         case tidy::RunStatus::ExclusionUnreadable: {
             const tidy::FileFailure& f = *r.failure;
-            err << kProgram << ": error: cannot read the exclusion file " << Quote(f.path) << ": " << f.reason
-                << "; nothing written\n";
+            err << kProgram << ": error: cannot read the exclusion file " << Quote(f.path) << ": "
+                << EscapeControls(f.reason) << "; nothing written\n";
             return kExitFailed;
         }
         case tidy::RunStatus::Cancelled:

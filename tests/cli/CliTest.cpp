@@ -2,6 +2,7 @@
 // treatment, every exit path, the summary and warning lines.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <sstream>
@@ -207,6 +208,23 @@ TEST_F(CliTest, ProgressLinesOnStderr) {
     EXPECT_TRUE(Contains(r.err, "quillon-cli: group: 5000 lines read, 5000 lines written, 1 file written\n"));
     // Without --progress, no progress line.
     EXPECT_FALSE(Contains(Cli({"group", "-o", out, big}).err, "progress"));
+}
+
+// A name made of escape sequences must not drive the terminal.
+TEST_F(CliTest, ControlCharactersInPathsAreShownEscaped) {
+    const auto r = Cli({"merge", "-o", out, d / "red\x1b[31m\nname.txt", a});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(Contains(r.err, "warning: skipped source \"" + d.Path() +
+                                    "/red\\e[31m\\nname.txt\": No such file or directory\n"))
+        << r.err;
+    const auto w = Cli({"merge", "-o", d / "no\x1b]0;title\x07\t/out.txt", a});
+    EXPECT_EQ(w.code, 1);
+    EXPECT_TRUE(Contains(w.err, "cannot write \"" + d.Path() + "/no\\e]0;title\\x07\\t/out.txt\": ")) << w.err;
+    // The warning and the summary; the error alone.
+    for (const auto& [text, lines] : {std::pair{r.err, 2}, std::pair{w.err, 1}}) {
+        EXPECT_EQ(text.find_first_of("\x1b\x07\t"), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), lines) << text;
+    }
 }
 
 // ---- failures (exit 1) ----
