@@ -61,6 +61,12 @@ constexpr std::string_view kHelp =
     "  --size N                 split: lines a file, a whole number of 1 or more\n"
     "  --exclusion FILE         exclude: the file of addresses to leave out\n"
     "  --keyword TEXT           delete: the text whose lines are removed\n"
+    "  --memory SIZE            group, sort, dedupe: the memory the list may take\n"
+    "                           (e.g. 512M, 2G; at least 1M); by default half of\n"
+    "                           the memory available; a longer list is sorted in\n"
+    "                           parts kept in temporary files\n"
+    "  --temp-dir DIR           group, sort, dedupe: the folder of those files\n"
+    "                           (default $TMPDIR, or /tmp)\n"
     "  --progress               progress lines on stderr during long runs\n"
     "  --                       every later argument is a SOURCE\n"
     "  -h, --help               this text\n"
@@ -88,6 +94,8 @@ struct Options {
     std::optional<std::string> size;
     std::optional<std::string> exclusion;
     std::optional<std::string> keyword;
+    std::optional<std::string> memory;
+    std::optional<std::string> tempDir;
     bool progress = false;
     bool help = false;
     bool version = false;
@@ -122,6 +130,7 @@ struct OptionSpec {
 constexpr OptionSpec kOptions[] = {
     {"--output", "-o", true},  {"--size", "", true},  {"--exclusion", "", true}, {"--keyword", "", true},
     {"--progress", "", false}, {"--help", "-h", false}, {"--version", "", false},
+    {"--memory", "", true},    {"--temp-dir", "", true},
 };
 
 Options Parse(int argc, char** argv) {
@@ -195,6 +204,17 @@ Options Parse(int argc, char** argv) {
         else if (opt == "--size") setOnce(o.size, tidy::Treatment::Split);
         else if (opt == "--exclusion") setOnce(o.exclusion, tidy::Treatment::Exclude);
         else if (opt == "--keyword") setOnce(o.keyword, tidy::Treatment::Delete);
+        else if (opt == "--memory" || opt == "--temp-dir") {
+            // Group, sort and dedupe only: the treatments that hold the list.
+            if (o.treatment != tidy::Treatment::Group && o.treatment != tidy::Treatment::Sort &&
+                o.treatment != tidy::Treatment::Dedupe)
+                throw UsageError{"option " + std::string(opt) + " does not apply to " + std::string(o.treatmentName)};
+            setOnce(opt == "--memory" ? o.memory : o.tempDir, std::nullopt);
+            const std::optional<std::uint64_t> bytes = opt == "--memory" ? tidy::ParseMemorySize(value) : std::nullopt;
+            if (opt == "--memory" && (!bytes || *bytes < tidy::kMinMemoryBudget))
+                throw UsageError{"--memory must be a size of 1M or more, such as 512M or 2G: " + Quote(value)};
+            if (opt == "--temp-dir" && value.empty()) throw UsageError{"--temp-dir needs a folder"};
+        }
         else if (opt == "--progress") o.progress = true;
         else if (opt == "--help") o.help = true;
         else if (opt == "--version") o.version = true;
@@ -258,6 +278,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
     if (o.size) TryParseInt(*o.size, request.splitSize);
     if (o.exclusion) request.exclusionPath = *o.exclusion;
     if (o.keyword) request.keyword = *o.keyword;
+    if (o.memory) request.memoryBudget = tidy::ParseMemorySize(*o.memory).value_or(0);
+    if (o.tempDir) request.spillFolder = *o.tempDir;
 
     // The run goes on a thread of its own; this one watches it, so that
     // progress is shown also while a sort runs.

@@ -42,3 +42,6 @@ EReadError::EReadError(const std::string& path, const std::string& reason)
 
 EWriteError::EWriteError(const std::string& path, int code)
     : EFileError("Stream write error", AbsolutePath(path), SystemReason(code), code) {}
+
+EWriteError::EWriteError(const std::string& path, const std::string& reason, int code)
+    : EFileError("Stream write error", AbsolutePath(path), reason, code) {}

@@ -48,8 +48,9 @@ inline std::uint64_t KeyBytes(std::string_view s, std::size_t depth) noexcept {
 
 class RecordSorter {
 public:
-    RecordSorter(TStringList::Line* lines, std::uint64_t* keys, TStringList::KeyFn key, const std::atomic<bool>* abort)
-        : lines_(lines), keys_(keys), key_(key), abort_(abort) {}
+    RecordSorter(TStringList::Line* lines, std::uint64_t* keys, TStringList::KeyFn key, const std::atomic<bool>* abort,
+                 TEqualOrder equal)
+        : lines_(lines), keys_(keys), key_(key), abort_(abort), byTag_(equal == TEqualOrder::ByTag) {}
 
     void Run(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -171,7 +172,8 @@ private:
 
     // Lines of [a, b) whose zero byte at `at` is padding end exactly there
     // (a shorter one would have been split off at its own end): they are
-    // equal and go first. Returns where the lines that go on begin.
+    // equal and go first, in the order of their tags when asked. Returns
+    // where the lines that go on begin.
     std::size_t SplitEnded(std::size_t a, std::size_t b, std::size_t at) {
         std::size_t mid = a;
         for (std::size_t i = a; i < b; ++i) {
@@ -180,7 +182,34 @@ private:
             std::swap(lines_[i], lines_[mid]);
             ++mid;
         }
+        if (byTag_ && mid - a > 1) SortByTag(lines_ + a, mid - a);
         return mid;
+    }
+
+    static std::uint32_t TagOrder(const Line& l) noexcept { return static_cast<std::uint32_t>(l.tag); }
+
+    // Equal lines into the order of their tags: a few by insertion, many
+    // (one address repeated thousands of times) by a heap sort that polls
+    // the abort flag and only ever swaps records.
+    void SortByTag(Line* v, std::size_t n) {
+        if (n <= kSmall) {
+            for (std::size_t i = 1; i < n; ++i)
+                for (std::size_t j = i; j > 0 && TagOrder(v[j]) < TagOrder(v[j - 1]); --j) std::swap(v[j], v[j - 1]);
+            return;
+        }
+        const auto sift = [&](std::size_t root, std::size_t end) {
+            for (std::size_t child; (child = 2 * root + 1) < end; root = child) {
+                if (child + 1 < end && TagOrder(v[child]) < TagOrder(v[child + 1])) ++child;
+                if (TagOrder(v[child]) < TagOrder(v[root])) return;
+                std::swap(v[root], v[child]);
+                Tick();
+            }
+        };
+        for (std::size_t i = n / 2; i-- > 0;) sift(i, n);
+        for (std::size_t end = n - 1; end > 0; --end) {
+            std::swap(v[0], v[end]);
+            sift(0, end);
+        }
     }
 
     // Lines whose keys agree, zero-padded, up to depth + 8: compare on from
@@ -188,7 +217,8 @@ private:
     bool Less(const Line& x, const Line& y, std::size_t depth) const {
         const std::string_view sx = KeyOf(x), sy = KeyOf(y);
         const std::size_t from = std::min({depth + 8, sx.size(), sy.size()});
-        return cmp::CompareText(sx.substr(from), sy.substr(from)) < 0;
+        const int c = cmp::CompareText(sx.substr(from), sy.substr(from));
+        return c < 0 || (c == 0 && byTag_ && TagOrder(x) < TagOrder(y));
     }
 
     // Sorts a short range by its keys; runs of equal keys are left for
@@ -248,6 +278,7 @@ private:
     std::uint64_t* keys_;
     TStringList::KeyFn key_;
     const std::atomic<bool>* abort_;
+    const bool byTag_;
     std::uint32_t untilPoll_ = kPollEvery;
     std::vector<Tie> ties_;
 };
@@ -255,8 +286,8 @@ private:
 }  // namespace
 
 void SortLineRecords(TStringList::Line* lines, std::size_t n, TStringList::KeyFn key,
-                     const std::atomic<bool>* abort) {
+                     const std::atomic<bool>* abort, TEqualOrder equal) {
     if (n < 2) return;
     std::vector<std::uint64_t> keys(n);
-    RecordSorter(lines, keys.data(), key, abort).Run(n);
+    RecordSorter(lines, keys.data(), key, abort, equal).Run(n);
 }

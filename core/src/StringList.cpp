@@ -209,10 +209,11 @@ void TStringList::SortByKey(KeyFn key, const std::atomic<bool>* abort) {
     SortLineRecords(lines_.data(), lines_.size(), key, abort);
 }
 
-void TStringList::SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort) {
+void TStringList::SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort,
+                            TEqualOrder equal) {
     if (last > lines_.size()) last = lines_.size();
     if (first >= last) return;
-    SortLineRecords(lines_.data() + first, last - first, key, abort);
+    SortLineRecords(lines_.data() + first, last - first, key, abort, equal);
 }
 
 void TStringList::SetSorted(bool on) {

@@ -98,6 +98,46 @@ TEST_P(SortCrossCheck, ListsAcrossIndexWidths) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, SortCrossCheck, ::testing::Values(nullptr, &AfterAt, &LastThree));
 
+// Sorting with equal keys ordered by tag, each line tagged with its place,
+// is a stable sort: line for line what std::stable_sort gives.
+void StableCrossCheck(const std::vector<std::string>& lines, TStringList::KeyFn key) {
+    TStringList list;
+    for (std::size_t i = 0; i < lines.size(); ++i) list.AddWithTag(lines[i], static_cast<std::int32_t>(i));
+    std::vector<std::size_t> expected(lines.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+        return cmp::CompareText(key(lines[a]), key(lines[b])) < 0;
+    });
+    list.SortRange(0, list.Count(), key, nullptr, TEqualOrder::ByTag);
+    ASSERT_EQ(list.Count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(static_cast<std::size_t>(list.Record(i).tag), expected[i]) << "at " << i << ": '" << list[i] << "'";
+}
+
+class StableSort : public ::testing::TestWithParam<TStringList::KeyFn> {};
+
+TEST_P(StableSort, EqualKeysKeepTheOrderOfTheirTags) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 200; ++round) StableCrossCheck(RandomLines(rng, rng() % 300), GetParam());
+    for (std::size_t n : {4097u, 65537u}) StableCrossCheck(RandomLines(rng, n), GetParam());
+}
+
+// Thousands of lines that differ only in case, among a few others: the
+// long runs of equal lines, both those that end together and those told
+// apart only by comparing, come out in input order.
+TEST_P(StableSort, LongRunsOfEqualLines) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5000; ++i) {
+        lines.push_back(i % 3 ? "Same@Example.com" : "same@example.COM");
+        if (i % 7 == 0) lines.push_back(i % 2 ? "" : "a-much-longer-line@example.com");
+        if (i % 11 == 0) lines.push_back("other" + std::to_string(i % 4) + "@example.com");
+    }
+    StableCrossCheck(lines, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StableSort,
+                         ::testing::Values(&TStringList::WholeLine, &AfterAt, &LastThree));
+
 TEST(ListSort, KeysThatEndInsideATieStillOrderByLength) {
     // 'a' and 'a' NUL agree on their first bytes read as zero-padded; they
     // differ only by length, and 'a' comes first.

@@ -1,7 +1,12 @@
 // The treatments that hold the whole list: group by domain, sort and sort
 // without duplicates. The sources are read into blocks that stay where
 // they were read; the lines are 16-byte records viewing them, and sorting
-// moves records only.
+// moves records only. Each line is tagged with its place in the list and
+// the sort keeps equal lines in that order, so the result is defined to
+// the byte: the same whether the list is sorted whole in memory or, when
+// it is longer than the memory budget, in parts that are spilled to
+// temporary files and merged (SpilledParts.h).
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -9,8 +14,10 @@
 #include <thread>
 #include <string_view>
 
+#include "Budget.h"
 #include "Output.h"
 #include "Sources.h"
+#include "SpilledParts.h"
 #include "Treatments.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/StringList.h"
@@ -36,33 +43,81 @@ std::string_view DomainKey(std::string_view line) {
 // lines the two were within the noise (0.95 to 1.06).
 constexpr std::uint64_t kSplitFrom = 100000;
 
-// The reading loop's sink: every line becomes a record of the list, and
-// the first two folded bytes of its sort key are counted, so that the list
-// can then be cut into two halves that sort apart (Halve).
+// A part holds at most this many lines: the tags that keep its equal lines
+// in order are 32-bit numbers.
+constexpr std::size_t kMaxPartLines = 0xFFFFFFFFu;
+
+// What a line costs beside its bytes: its record, and its sort key while
+// the list is sorted.
+constexpr std::uint64_t kRecordBytes = sizeof(TStringList::Line);
+constexpr std::uint64_t kKeyBytes = 8;
+
+class HoldingSink;
+void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink);
+
+// The reading loop's sink: every line becomes a record of the list, tagged
+// with its place, and the first two folded bytes of its sort key are
+// counted, so that the list can then be cut into two halves that sort
+// apart (Halve). The memory the lines hold is counted against the budget;
+// before it would go over, the lines held so far are sorted and spilled as
+// a part, and the list starts again empty.
 class HoldingSink : public LineSink {
 public:
     static constexpr TTextReader::Blocks kBlocks = TTextReader::Blocks::Keep;
 
-    HoldingSink(TStringList& list, TStringList::KeyFn key, std::uint64_t bytes) : list_(list), key_(key) {
+    HoldingSink(RunContext& ctx, TStringList& list, TStringList::KeyFn key, std::uint64_t bytes,
+                const MemoryPlan& plan, SpilledParts& parts)
+        : ctx_(ctx), list_(list), key_(key), limit_(plan.HoldLimit()), readBlock_(plan.readBlock), parts_(parts) {
         histogram_.assign(std::size_t{1} << 16, 0);
-        // Room for a line every 8 bytes: pages of records that are never
-        // filled are never touched, so they cost no memory, and the list
-        // is not copied as it grows (for lines of 8 bytes or more).
-        list_.Reserve(static_cast<std::size_t>(bytes / 8 + 16));
+        // Room for a line every 8 bytes, or as many as the budget holds:
+        // pages of records that are never filled are never touched, so
+        // they cost no memory, and the list is not copied as it grows
+        // (for lines of 8 bytes or more).
+        list_.Reserve(static_cast<std::size_t>(std::min(bytes / 8, limit_ / (kRecordBytes + kKeyBytes)) + 16));
     }
 
+    // Read blocks hold at most this (less their padding), so that a part
+    // holds several.
+    std::size_t BlockLimit() const noexcept { return readBlock_ - TTextReader::kPadding; }
+
     void ChunkStart(std::string_view, const TTextReader& reader) {
-        if (reader.Block() != lastBlock_) {
-            lastBlock_ = reader.Block();
-            list_.KeepAlive(lastBlock_);
-        }
         reader_ = &reader;
+        if (reader.Block() != lastBlock_) Keep(reader);
     }
     void Line(std::string_view line, std::string_view, std::uint64_t) {
         // A line list's line holds at most 4 GiB.
         if (line.size() > 0xFFFFFFFFu) throw EReadError(reader_->Path(), std::string("a line is longer than 4 GiB"));
-        list_.AppendView(line);
+        const std::size_t n = list_.Count();
+        if (Held(n + 1) > limit_ || n == kMaxPartLines || (n == list_.Capacity() && !Grow())) Spill();
+        list_.AppendView(line, static_cast<std::int32_t>(static_cast<std::uint32_t>(list_.Count())));
         ++histogram_[Prefix(line)];
+    }
+
+    // Sorts the lines held and writes them out as the next part; the list
+    // starts again with the block that is being read.
+    void Spill() {
+        if (list_.Empty()) return;
+        const std::size_t n = list_.Count();
+        ctx_.EnterPhase(Phase::Sorting);
+        SortHeld(ctx_, list_, *this);
+        // Dedupe keeps the first line of each run of equal lines.
+        if (ctx_.Request().treatment == Treatment::Dedupe) list_.RemoveAdjacentDuplicates(ctx_.CancelFlag());
+        ctx_.EnterPhase(Phase::Spilling);
+        parts_.Add(ctx_, list_);
+        touched_ = std::max(touched_, n);
+        list_.Clear();
+        std::fill(histogram_.begin(), histogram_.end(), 0);
+        lastBlock_.reset();
+        blockBytes_ = 0;
+        if (reader_) Keep(*reader_);
+        ctx_.EnterPhase(Phase::Reading);
+        ctx_.ReportLines(ctx_.Result().linesRead);
+    }
+    // Spills the last lines once the sources are read.
+    void SpillLast() {
+        reader_ = nullptr;  // gone with its source
+        Spill();
+        lastBlock_.reset();
     }
 
     // Moves every line whose key sorts before a bound that halves the list
@@ -91,17 +146,84 @@ private:
         return static_cast<std::uint32_t>(cmp::FoldedPrefix(key_(line)) >> 48);
     }
 
+    void Keep(const TTextReader& reader) {
+        lastBlock_ = reader.Block();
+        list_.KeepAlive(lastBlock_);
+        blockBytes_ += reader.BlockSize();
+    }
+
+    // The memory held with `lines` lines: their blocks, the records touched
+    // so far (a cleared list keeps its pages) and the keys of their sort.
+    std::uint64_t Held(std::size_t lines) const noexcept {
+        return blockBytes_ + std::max(lines, touched_) * kRecordBytes + lines * kKeyBytes;
+    }
+
+    // A full list of records grows to twice its size when the budget
+    // holds the old records and their copies at once; false when it does
+    // not. (The new records' pages count once they are filled.)
+    bool Grow() {
+        const std::size_t n = list_.Count();
+        const std::size_t more = std::min<std::size_t>(std::max<std::size_t>(n, 16), kMaxPartLines - n);
+        if (Held(n) + n * kRecordBytes > limit_) return false;
+        list_.Reserve(n + more);
+        touched_ = n;  // the old records are gone, the copies fill the new ones
+        return true;
+    }
+
+    RunContext& ctx_;
     TStringList& list_;
     TStringList::KeyFn key_;
-    std::shared_ptr<char> lastBlock_;
-    std::vector<std::uint32_t> histogram_;  // lines per prefix
+    const std::uint64_t limit_;
+    const std::size_t readBlock_;
+    SpilledParts& parts_;
     const TTextReader* reader_ = nullptr;
+    std::shared_ptr<char> lastBlock_;
+    std::uint64_t blockBytes_ = 0;  // the blocks the list keeps alive
+    std::size_t touched_ = 0;       // records of an earlier part still in memory
+    std::vector<std::uint32_t> histogram_;  // lines per prefix
 };
 
-// Sorts the lines [first, last) by the treatment's key.
+TStringList::KeyFn SortKey(Treatment treatment) {
+    return treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine;
+}
+
+// Sorts the lines [first, last) by the treatment's key, equal ones in the
+// order of their tags.
 void SortPart(const RunContext& ctx, TStringList& list, std::size_t first, std::size_t last) {
-    const TStringList::KeyFn key = ctx.Request().treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine;
-    list.SortRange(first, last, key, ctx.CancelFlag());
+    list.SortRange(first, last, SortKey(ctx.Request().treatment), ctx.CancelFlag(), TEqualOrder::ByTag);
+}
+
+// Sorts the lines held. A long list is cut into two halves that sort
+// apart; the second is sorted on a thread of its own while this one sorts
+// the first. The result is the same as one sort of the whole list.
+void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink) {
+    const std::size_t count = list.Count();
+    const std::size_t cut = count >= kSplitFrom ? sink.Halve(ctx) : count;
+    if (cut == count) {
+        SortPart(ctx, list, 0, count);
+        return;
+    }
+    std::exception_ptr failed;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                SortPart(ctx, list, cut, count);
+            } catch (...) {
+                failed = std::current_exception();  // handed on to this thread below
+            }
+        });
+    } catch (const std::system_error&) {
+        SortPart(ctx, list, cut, count);  // no thread to be had: one after the other
+    }
+    try {
+        SortPart(ctx, list, 0, cut);
+    } catch (...) {
+        if (helper.joinable()) helper.join();  // the helper's list must outlive it
+        throw;
+    }
+    if (helper.joinable()) helper.join();
+    if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace
@@ -114,57 +236,36 @@ void RunHolding(RunContext& ctx) {
     // the commit at the end.
     std::unique_ptr<TFileWriter> writer = OpenOutput(request.output);
 
+    const MemoryPlan plan = PlanMemory(request.memoryBudget);
+    SpilledParts parts(request.spillFolder.empty() ? DefaultSpillFolder() : request.spillFolder, plan,
+                       SortKey(treatment), treatment == Treatment::Dedupe);
     TStringList list;
-    HoldingSink sink(list, treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine,
-                     SourceBytes(request.sources));
-    ReadSources(ctx, sink);
-    const std::size_t count = list.Count();
+    HoldingSink sink(ctx, list, SortKey(treatment), SourceBytes(request.sources), plan, parts);
+    ReadSources(ctx, sink, sink.BlockLimit());
+    const std::uint64_t count = ctx.Result().linesRead;
 
     // Group pumps once per 2000 keys before its sort, as a loop that made
     // the keys would; the keys are views that the sort computes itself.
     // Sort and dedupe pump only while reading.
     if (treatment == Treatment::Group) ctx.PumpLoop(Phase::Transforming, count);
 
-    // A long list is cut into two halves that sort apart; the second is
-    // sorted on a thread of its own while this one sorts the first. The
-    // result is the same as one sort of the whole list.
-    ctx.EnterPhase(Phase::Sorting);
-    const std::size_t cut = count >= kSplitFrom ? sink.Halve(ctx) : count;
-    if (cut < count) {
-        std::exception_ptr failed;
-        std::thread helper;
-        try {
-            helper = std::thread([&] {
-                try {
-                    SortPart(ctx, list, cut, count);
-                } catch (...) {
-                    failed = std::current_exception();  // handed on to this thread below
-                }
-            });
-        } catch (const std::system_error&) {
-            SortPart(ctx, list, cut, count);  // no thread to be had: one after the other
-        }
-        try {
-            SortPart(ctx, list, 0, cut);
-        } catch (...) {
-            if (helper.joinable()) helper.join();  // the helper's list must outlive it
-            throw;
-        }
-        if (helper.joinable()) helper.join();
-        if (failed) std::rethrow_exception(failed);
+    std::uint64_t written = 0;
+    if (parts.Empty()) {
+        ctx.EnterPhase(Phase::Sorting);
+        SortHeld(ctx, list, sink);
+        // Dedupe keeps the first line of each run of equal lines.
+        if (treatment == Treatment::Dedupe) list.RemoveAdjacentDuplicates(ctx.CancelFlag());
+        // Group's output loop pumps.
+        WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
+        written = list.Count();
     } else {
-        SortPart(ctx, list, 0, count);
+        sink.SpillLast();
+        list = TStringList();  // the records' memory goes back before the merge takes its buffers
+        written = parts.MergeInto(ctx, *writer, treatment == Treatment::Group);
     }
-    // Dedupe keeps the first line of each run of equal lines.
-    if (treatment == Treatment::Dedupe) {
-        list.RemoveAdjacentDuplicates(ctx.CancelFlag());
-        ctx.Result().linesRemoved = count - list.Count();
-    }
-
-    // Group's output loop pumps.
-    WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
+    if (treatment == Treatment::Dedupe) ctx.Result().linesRemoved = count - written;
     ctx.CheckCancel();
-    CommitOutput(ctx, *writer, list.Count());
+    CommitOutput(ctx, *writer, written);
 }
 
 }  // namespace tidy::detail

@@ -45,12 +45,14 @@ struct LineSink {
 // chunk: sink.ChunkStart(chunk, reader) and sink.ChunkEnd(); every chunk is
 // followed by TTextReader::kPadding readable bytes.
 //
+// `blockLimit` caps the blocks of a sink that keeps them (TTextReader).
+//
 // A source that cannot be opened is skipped and recorded; one whose reading
 // fails once it was opened (an I/O error, a file that shrank) ends the run:
 // the EReadError goes up to Run, and nothing is written, since a list with
 // part of a file's lines would pass for the whole.
 template <class Sink>
-void ReadSources(RunContext& ctx, Sink& sink) {
+void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
     RunResult& result = ctx.Result();
     ctx.EnterPhase(Phase::Reading);
     ctx.ReportTotalBytes(SourceBytes(ctx.Request().sources));
@@ -66,7 +68,7 @@ void ReadSources(RunContext& ctx, Sink& sink) {
             continue;
         }
         ++opened;
-        TTextReader reader(*file, Sink::kBlocks);
+        TTextReader reader(*file, Sink::kBlocks, TTextReader::kDefaultStep, blockLimit);
         std::uint64_t j = 0;
         std::uint64_t nextPump = 0;  // the next per-file index that pumps
         std::string_view chunk;

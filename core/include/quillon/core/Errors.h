@@ -59,6 +59,7 @@ public:
 class EWriteError : public EFileError {
 public:
     EWriteError(const std::string& path, int code);
+    EWriteError(const std::string& path, const std::string& reason, int code);
 };
 
 // The system's text for an errno value.

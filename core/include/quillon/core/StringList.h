@@ -14,6 +14,10 @@
 #include <vector>
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
+// Where a sort puts lines whose keys compare equal: anywhere, or in the
+// ascending order of their tags read as unsigned numbers (a caller that
+// tags each line with its place in the input gets a stable sort).
+enum class TEqualOrder { Any, ByTag };
 
 class TStringList {
 public:
@@ -56,6 +60,7 @@ public:
     void Delete(std::ptrdiff_t index);
     void Clear() noexcept;  // keeps the mode and the policy
     void Reserve(std::size_t lines) { lines_.reserve(lines); }
+    std::size_t Capacity() const noexcept { return lines_.capacity(); }
 
     std::ptrdiff_t IndexOf(std::string_view text) const;
     // Sorted mode: true when found; `index` is the match or the insert place.
@@ -110,7 +115,8 @@ public:
     // Sorts the lines [first, last) by key, whatever the sorted mode; lines
     // outside the range stay where they are, so two threads may sort two
     // ranges that do not overlap at the same time.
-    void SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort = nullptr);
+    void SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort = nullptr,
+                   TEqualOrder equal = TEqualOrder::Any);
     // Moves the lines for which pred(line) is true before the others (in no
     // particular order) and returns their count.
     template <class Pred>
