@@ -76,6 +76,23 @@ std::string Expected(Treatment t, std::vector<std::string> lines) {
     return Crlf(lines);
 }
 
+// Two outputs, byte for byte; a difference is shown as its first line (a
+// full diff of 100,000 lines would take gtest minutes and gigabytes).
+::testing::AssertionResult SameBytes(const std::optional<std::string>& got, const std::optional<std::string>& want) {
+    if (!got || !want) return ::testing::AssertionFailure() << "missing output";
+    if (*got == *want) return ::testing::AssertionSuccess();
+    const auto [g, w] = std::mismatch(got->begin(), got->end(), want->begin(), want->end());
+    const auto lineStart = [](const std::string& s, std::string::const_iterator at) {
+        const std::size_t from = s.rfind('\n', static_cast<std::size_t>(at - s.begin()));
+        return from == std::string::npos ? 0 : from + 1;
+    };
+    const std::size_t gs = lineStart(*got, g), ws = lineStart(*want, w);
+    return ::testing::AssertionFailure() << "outputs differ from byte " << (g - got->begin()) << " (line "
+                                         << std::count(got->cbegin(), g, '\n') << "): got '"
+                                         << got->substr(gs, got->find('\r', gs) - gs) << "', want '"
+                                         << want->substr(ws, want->find('\r', ws) - ws) << "'";
+}
+
 std::string TreatmentLabel(Treatment t) { return std::string(tidy::TreatmentName(t)); }
 
 class SpillTest : public ::testing::Test {
@@ -121,6 +138,10 @@ struct Way {
     bool named;              // spill files the way of file systems without unnamed files
 };
 
+void PrintTo(const Way& w, std::ostream* os) {
+    *os << tidy::TreatmentName(w.treatment) << ", merge width " << w.mergeWidth << (w.named ? ", named" : "");
+}
+
 class SameAsInMemory : public SpillTest, public ::testing::WithParamInterface<Way> {};
 
 TEST_P(SameAsInMemory, ByteForByteWithTheSamePumpsAndCounts) {
@@ -135,7 +156,7 @@ TEST_P(SameAsInMemory, ByteForByteWithTheSamePumpsAndCounts) {
     const tidy::RunResult w = tidy::Run(whole);
     ASSERT_EQ(w.status, RunStatus::Done) << StatusName(w.status);
     EXPECT_EQ(w.partsSpilled, 0u);
-    EXPECT_EQ(ReadFile(d_ / "whole.txt"), Expected(way.treatment, lines_));
+    EXPECT_TRUE(SameBytes(ReadFile(d_ / "whole.txt"), Expected(way.treatment, lines_)));
 
     auto spilled = Spilling(way.treatment, d_ / "out.txt");
     tidy::RunProgress progress;
@@ -146,7 +167,7 @@ TEST_P(SameAsInMemory, ByteForByteWithTheSamePumpsAndCounts) {
     EXPECT_GE(s.partsSpilled, 4u);
     if (way.mergeWidth != 0) EXPECT_GE(s.mergePasses, 2u);
     else EXPECT_EQ(s.mergePasses, 1u);
-    EXPECT_EQ(ReadFile(d_ / "out.txt"), ReadFile(d_ / "whole.txt"));
+    EXPECT_TRUE(SameBytes(ReadFile(d_ / "out.txt"), ReadFile(d_ / "whole.txt")));
     EXPECT_EQ(s.linesRead, w.linesRead);
     EXPECT_EQ(s.linesWritten, w.linesWritten);
     EXPECT_EQ(s.linesRemoved, w.linesRemoved);
@@ -174,7 +195,7 @@ TEST_F(SpillTest, AListThatFitsNeverTouchesTheSpillFolder) {
     const tidy::RunResult res = tidy::Run(r);
     ASSERT_EQ(res.status, RunStatus::Done);
     EXPECT_EQ(res.partsSpilled, 0u);
-    EXPECT_EQ(ReadFile(d_ / "out.txt"), Expected(Treatment::Sort, lines_));
+    EXPECT_TRUE(SameBytes(ReadFile(d_ / "out.txt"), Expected(Treatment::Sort, lines_)));
 }
 
 // ---- a spill folder that takes nothing ----
@@ -191,6 +212,8 @@ struct FullAt {
     const char* when;
     TSpillFile::WriteFault fault;
 };
+
+void PrintTo(const FullAt& f, std::ostream* os) { *os << f.when; }
 
 class FullSpillFolder : public SpillTest, public ::testing::WithParamInterface<FullAt> {};
 
@@ -244,6 +267,8 @@ struct CancelAt {
     const char* when;
     bool finalPass;  // the pass that writes the output, or one that writes a spill file
 };
+
+void PrintTo(const CancelAt& c, std::ostream* os) { *os << c.when; }
 
 class CancelInMerge : public SpillTest, public ::testing::WithParamInterface<CancelAt> {};
 
