@@ -57,11 +57,11 @@ public:
             keys_[i] = KeyBytes(KeyOf(lines_[i]), 0);
             Tick();
         }
-        std::vector<Range> todo{{0, n, 0, 0}};
-        while (!todo.empty()) {
-            const Range r = todo.back();
-            todo.pop_back();
-            SortRange(r, todo);
+        todo_.push_back({0, n, 0, 0, false});
+        while (!todo_.empty()) {
+            const Range r = todo_.back();
+            todo_.pop_back();
+            SortRange(r);
         }
         ResolveTies();
     }
@@ -79,9 +79,12 @@ private:
     }
     // Every line of [a, b) agrees, folded and padded with zeros, on the
     // bytes before depth + byte; the keys hold the bytes from `depth` on.
+    // In a range of tags the lines are equal and the keys hold their tags
+    // in their first four bytes.
     struct Range {
         std::size_t a, b, depth;
         unsigned byte;
+        bool tags;
     };
     // Runs of equal keys in finished short ranges; their order needs the
     // lines' bytes. They wait in batches, so that the lines of the next runs
@@ -90,21 +93,24 @@ private:
         std::size_t a, b, depth;
     };
     static constexpr std::size_t kSmall = 24;
+    static constexpr std::size_t kDistributeAhead = 8;  // records
     static constexpr std::size_t kTieBatch = 512;
     static constexpr std::size_t kTieAhead = 8;
 
     std::string_view KeyOf(const Line& l) const { return key_(l.View()); }
 
-    void SortRange(Range r, std::vector<Range>& todo) {
+    void SortRange(Range r) {
         std::size_t a = r.a, depth = r.depth;
         const std::size_t b = r.b;
         unsigned byte = r.byte;
+        const bool tags = r.tags;
         for (;;) {
             if (b - a <= kSmall) {
-                InsertionSort(a, b, depth);
+                InsertionSort(a, b, depth, tags);
                 return;
             }
             if (byte == 8) {
+                if (tags) return;  // equal tags: any order
                 depth += 8;
                 byte = 0;
                 for (std::size_t i = a; i < b; ++i) {
@@ -121,7 +127,7 @@ private:
             }
             const unsigned first = (keys_[a] >> shift) & 0xFF;
             if (count[first] == b - a) {  // one byte value: nothing moves
-                if (first == 0) a = SplitEnded(a, b, depth + byte);
+                if (first == 0 && !tags) a = SplitEnded(a, b, depth + byte);
                 ++byte;
                 continue;
             }
@@ -130,8 +136,8 @@ private:
             for (unsigned d = 0; d < 256; ++d) {
                 std::size_t start = pos;
                 pos += count[d];
-                if (d == 0 && count[d] > 1) start = SplitEnded(start, pos, depth + byte);
-                if (pos - start > 1) todo.push_back({start, pos, depth, byte + 1});
+                if (d == 0 && count[d] > 1 && !tags) start = SplitEnded(start, pos, depth + byte);
+                if (pos - start > 1) todo_.push_back({start, pos, depth, byte + 1, tags});
             }
             return;
         }
@@ -158,6 +164,10 @@ private:
                 Line l = lines_[head[d]];
                 do {
                     const std::size_t h = head[dk]++;
+                    // Each bucket fills from its front: the slots it fills
+                    // next come into the cache meanwhile.
+                    __builtin_prefetch(&keys_[h + kDistributeAhead], 1);
+                    __builtin_prefetch(&lines_[h + kDistributeAhead], 1);
                     std::swap(k, keys_[h]);
                     std::swap(l, lines_[h]);
                     dk = (k >> shift) & 0xFF;
@@ -172,8 +182,9 @@ private:
 
     // Lines of [a, b) whose zero byte at `at` is padding end exactly there
     // (a shorter one would have been split off at its own end): they are
-    // equal and go first, in the order of their tags when asked. Returns
-    // where the lines that go on begin.
+    // equal and go first; when asked, they are then sorted by the bytes of
+    // their tags as by four more key bytes (one domain may hold millions of
+    // lines). Returns where the lines that go on begin.
     std::size_t SplitEnded(std::size_t a, std::size_t b, std::size_t at) {
         std::size_t mid = a;
         for (std::size_t i = a; i < b; ++i) {
@@ -182,48 +193,37 @@ private:
             std::swap(lines_[i], lines_[mid]);
             ++mid;
         }
-        if (byTag_ && mid - a > 1) SortByTag(lines_ + a, mid - a);
+        if (byTag_ && mid - a > 1) TagKeys(a, mid, at);
         return mid;
+    }
+
+    // Equal lines go on as a range of tags: their keys become their tags
+    // less the least of them, shifted up so that the first key byte is the
+    // first that tells them apart.
+    void TagKeys(std::size_t a, std::size_t b, std::size_t depth) {
+        std::uint32_t lo = TagOrder(lines_[a]), hi = lo;
+        for (std::size_t i = a; i < b; ++i) {
+            lo = std::min(lo, TagOrder(lines_[i]));
+            hi = std::max(hi, TagOrder(lines_[i]));
+        }
+        const int shift = hi == lo ? 32 : __builtin_clzll(std::uint64_t{hi} - lo);
+        for (std::size_t i = a; i < b; ++i) keys_[i] = (std::uint64_t{TagOrder(lines_[i])} - lo) << shift;
+        todo_.push_back({a, b, depth, 0, true});
     }
 
     static std::uint32_t TagOrder(const Line& l) noexcept { return static_cast<std::uint32_t>(l.tag); }
 
-    // Equal lines into the order of their tags: a few by insertion, many
-    // (one address repeated thousands of times) by a heap sort that polls
-    // the abort flag and only ever swaps records.
-    void SortByTag(Line* v, std::size_t n) {
-        if (n <= kSmall) {
-            for (std::size_t i = 1; i < n; ++i)
-                for (std::size_t j = i; j > 0 && TagOrder(v[j]) < TagOrder(v[j - 1]); --j) std::swap(v[j], v[j - 1]);
-            return;
-        }
-        const auto sift = [&](std::size_t root, std::size_t end) {
-            for (std::size_t child; (child = 2 * root + 1) < end; root = child) {
-                if (child + 1 < end && TagOrder(v[child]) < TagOrder(v[child + 1])) ++child;
-                if (TagOrder(v[child]) < TagOrder(v[root])) return;
-                std::swap(v[root], v[child]);
-                Tick();
-            }
-        };
-        for (std::size_t i = n / 2; i-- > 0;) sift(i, n);
-        for (std::size_t end = n - 1; end > 0; --end) {
-            std::swap(v[0], v[end]);
-            sift(0, end);
-        }
-    }
-
     // Lines whose keys agree, zero-padded, up to depth + 8: compare on from
     // where the shorter one may end.
-    bool Less(const Line& x, const Line& y, std::size_t depth) const {
-        const std::string_view sx = KeyOf(x), sy = KeyOf(y);
+    bool Less(std::string_view sx, const Line& x, std::string_view sy, const Line& y, std::size_t depth) const {
         const std::size_t from = std::min({depth + 8, sx.size(), sy.size()});
         const int c = cmp::CompareText(sx.substr(from), sy.substr(from));
         return c < 0 || (c == 0 && byTag_ && TagOrder(x) < TagOrder(y));
     }
 
-    // Sorts a short range by its keys; runs of equal keys are left for
-    // ResolveTies().
-    void InsertionSort(std::size_t a, std::size_t b, std::size_t depth) {
+    // Sorts a short range by its keys; runs of equal keys of lines are left
+    // for ResolveTies(), equal tags stay as they are.
+    void InsertionSort(std::size_t a, std::size_t b, std::size_t depth, bool tags) {
         for (std::size_t i = a + 1; i < b; ++i) {
             const std::uint64_t k = keys_[i];
             const Line l = lines_[i];
@@ -236,6 +236,7 @@ private:
             keys_[j] = k;
             lines_[j] = l;
         }
+        if (tags) return;
         for (std::size_t s = a; s < b;) {
             std::size_t e = s + 1;
             while (e < b && keys_[e] == keys_[s]) ++e;
@@ -261,14 +262,23 @@ private:
             if (t + kTieAhead < n) Prefetch(ties_[t + kTieAhead]);
             const Tie& tie = ties_[t];
             Tick();
-            for (std::size_t i = tie.a + 1; i < tie.b; ++i) {
-                const Line l = lines_[i];
+            // The keys of the run, found once (a key function may search
+            // its line).
+            Line* run = lines_ + tie.a;
+            const std::size_t m = tie.b - tie.a;
+            std::string_view keyOf[kSmall];
+            for (std::size_t i = 0; i < m; ++i) keyOf[i] = KeyOf(run[i]);
+            for (std::size_t i = 1; i < m; ++i) {
+                const Line l = run[i];
+                const std::string_view k = keyOf[i];
                 std::size_t j = i;
-                while (j > tie.a && Less(l, lines_[j - 1], tie.depth)) {
-                    lines_[j] = lines_[j - 1];
+                while (j > 0 && Less(k, l, keyOf[j - 1], run[j - 1], tie.depth)) {
+                    run[j] = run[j - 1];
+                    keyOf[j] = keyOf[j - 1];
                     --j;
                 }
-                lines_[j] = l;
+                run[j] = l;
+                keyOf[j] = k;
             }
         }
         ties_.clear();
@@ -280,6 +290,7 @@ private:
     const std::atomic<bool>* abort_;
     const bool byTag_;
     std::uint32_t untilPoll_ = kPollEvery;
+    std::vector<Range> todo_;
     std::vector<Tie> ties_;
 };
 

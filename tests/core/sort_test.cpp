@@ -135,6 +135,24 @@ TEST_P(StableSort, LongRunsOfEqualLines) {
     StableCrossCheck(lines, GetParam());
 }
 
+// Tags that repeat leave equal lines in some order among themselves, and
+// the list is sorted all the same.
+TEST_P(StableSort, RepeatedTagsStillSort) {
+    std::mt19937 rng(3);
+    const std::vector<std::string> lines = RandomLines(rng, 5000);
+    TStringList list;
+    for (std::size_t i = 0; i < lines.size(); ++i) list.AddWithTag(lines[i], static_cast<std::int32_t>(i % 3) - 1);
+    list.SortRange(0, list.Count(), GetParam(), nullptr, TEqualOrder::ByTag);
+    ASSERT_EQ(list.Count(), lines.size());
+    for (std::size_t i = 1; i < list.Count(); ++i) {
+        const int c = cmp::CompareText(GetParam()(list[i - 1]), GetParam()(list[i]));
+        ASSERT_LE(c, 0) << i;
+        if (c == 0) {
+            ASSERT_LE(static_cast<std::uint32_t>(list.Record(i - 1).tag), static_cast<std::uint32_t>(list.Record(i).tag)) << i;
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, StableSort,
                          ::testing::Values(&TStringList::WholeLine, &AfterAt, &LastThree));
 
