@@ -9,6 +9,7 @@
 
 #include "quillon/core/Compare.h"
 #include "quillon/core/Errors.h"
+#include "quillon/core/MemoryBlock.h"
 
 namespace {
 
@@ -299,6 +300,8 @@ private:
 void SortLineRecords(TStringList::Line* lines, std::size_t n, TStringList::KeyFn key,
                      const std::atomic<bool>* abort, TEqualOrder equal) {
     if (n < 2) return;
-    std::vector<std::uint64_t> keys(n);
-    RecordSorter(lines, keys.data(), key, abort, equal).Run(n);
+    // The keys take fresh pages of the system, huge ones for a long list,
+    // which come cleared: a vector would clear them once more.
+    const std::shared_ptr<char> keys = AllocateBlock(n * sizeof(std::uint64_t));
+    RecordSorter(lines, reinterpret_cast<std::uint64_t*>(keys.get()), key, abort, equal).Run(n);
 }

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quillon/core/MemoryBlock.h"
+
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
 // Where a sort puts lines whose keys compare equal: anywhere, or in the
 // ascending order of their tags read as unsigned numbers (a caller that
@@ -28,7 +30,7 @@ public:
         std::string_view View() const noexcept { return {data, len}; }
     };
     static_assert(sizeof(Line) == 16, "a line record is 16 bytes");
-    using Records = std::vector<Line>;
+    using Records = std::vector<Line, TBlockAllocator<Line>>;
 
     TStringList();
     ~TStringList();
