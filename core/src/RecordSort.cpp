@@ -298,10 +298,14 @@ private:
 }  // namespace
 
 void SortLineRecords(TStringList::Line* lines, std::size_t n, TStringList::KeyFn key,
-                     const std::atomic<bool>* abort, TEqualOrder equal) {
+                     const std::atomic<bool>* abort, TEqualOrder equal, std::uint64_t* keys) {
     if (n < 2) return;
-    // The keys take fresh pages of the system, huge ones for a long list,
-    // which come cleared: a vector would clear them once more.
-    const std::shared_ptr<char> keys = AllocateBlock(n * sizeof(std::uint64_t));
-    RecordSorter(lines, reinterpret_cast<std::uint64_t*>(keys.get()), key, abort, equal).Run(n);
+    // Keys of its own take fresh pages of the system, huge ones for a long
+    // list, which come cleared: a vector would clear them once more.
+    std::shared_ptr<char> own;
+    if (!keys) {
+        own = AllocateBlock(n * sizeof(std::uint64_t));
+        keys = reinterpret_cast<std::uint64_t*>(own.get());
+    }
+    RecordSorter(lines, keys, key, abort, equal).Run(n);
 }

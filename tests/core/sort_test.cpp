@@ -153,6 +153,40 @@ TEST_P(StableSort, RepeatedTagsStillSort) {
     }
 }
 
+// Distribute moves every line into the range of its piece, keeping every
+// line with its tag; empty pieces and lines already in place included.
+TEST(ListDistribute, EveryLineLandsInItsPiece) {
+    std::mt19937 rng(21);
+    for (const std::size_t pieces : {1u, 2u, 5u, 16u}) {
+        TStringList list;
+        std::vector<std::uint8_t> pieceOf;
+        std::vector<std::size_t> counts(pieces, 0);
+        for (int i = 0; i < 3000; ++i) {
+            // Piece 1 stays empty when there are more than two.
+            std::uint8_t p = static_cast<std::uint8_t>(rng() % pieces);
+            if (pieces > 2 && p == 1) p = 0;
+            list.AddWithTag("line" + std::to_string(i), i);
+            pieceOf.push_back(p);
+            ++counts[p];
+        }
+        const std::vector<std::uint8_t> original = pieceOf;
+        std::vector<std::size_t> ends(pieces);
+        std::size_t sum = 0;
+        for (std::size_t p = 0; p < pieces; ++p) ends[p] = sum += counts[p];
+        list.Distribute(pieceOf, ends);
+        std::vector<bool> seen(list.Count(), false);
+        for (std::size_t p = 0, i = 0; p < pieces; ++p)
+            for (; i < ends[p]; ++i) {
+                const auto tag = static_cast<std::size_t>(list.Record(i).tag);
+                ASSERT_EQ(list[i], "line" + std::to_string(tag));
+                ASSERT_EQ(original[tag], p) << "line " << tag << " at " << i;
+                ASSERT_EQ(pieceOf[i], p);
+                ASSERT_FALSE(seen[tag]);
+                seen[tag] = true;
+            }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Keys, StableSort,
                          ::testing::Values(&TStringList::WholeLine, &AfterAt, &LastThree));
 

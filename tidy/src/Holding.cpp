@@ -7,6 +7,7 @@
 // it is longer than the memory budget, in parts that are spilled to
 // temporary files and merged (SpilledParts.h).
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -20,6 +21,7 @@
 #include "SpilledParts.h"
 #include "Treatments.h"
 #include "quillon/core/Compare.h"
+#include "quillon/core/MemoryBlock.h"
 #include "quillon/core/StringList.h"
 
 namespace tidy::detail {
@@ -36,11 +38,12 @@ std::string_view DomainKey(std::string_view line) {
 }
 
 
-// Two halves sorted side by side are worth their thread from this many
-// lines on. Measured with quillon-cli sort on generated addresses (2 cores,
-// other work running): at 10,000,000 lines the halves took 0.90 times the
-// wall time of one sort of the whole; at 30,000, 100,000 and 1,000,000
-// lines the two were within the noise (0.95 to 1.06).
+// Pieces sorted side by side are worth their thread from this many lines
+// on. Measured with quillon-cli sort on generated addresses (2 cores,
+// other work running), when the list was cut in two halves: at 10,000,000
+// lines the halves took 0.90 times the wall time of one sort of the whole;
+// at 30,000, 100,000 and 1,000,000 lines the two were within the noise
+// (0.95 to 1.06).
 constexpr std::uint64_t kSplitFrom = 100000;
 
 // A part holds at most this many lines: the tags that keep its equal lines
@@ -57,8 +60,8 @@ void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink);
 
 // The reading loop's sink: every line becomes a record of the list, tagged
 // with its place, and the first two folded bytes of its sort key are
-// counted, so that the list can then be cut into two halves that sort
-// apart (Halve). The memory the lines hold is counted against the budget;
+// counted, so that the list can then be cut into pieces that sort apart
+// (Cut). The memory the lines hold is counted against the budget;
 // before it would go over, the lines held so far are sorted and spilled as
 // a part, and the list starts again empty.
 class HoldingSink : public LineSink {
@@ -120,23 +123,38 @@ public:
         lastBlock_.reset();
     }
 
-    // Moves every line whose key sorts before a bound that halves the list
-    // to the front; returns their count. Every line before the cut sorts
-    // before (or equal to none of) every line after it.
-    std::size_t Halve(const RunContext& ctx) {
+    // Cuts the list into at most `pieces` pieces of about equal size by
+    // the first two bytes of their keys, every line of a piece sorting
+    // before (or equal to none of) every line of a later one; returns
+    // where each piece ends. A prefix that many lines share stays one piece.
+    std::vector<std::size_t> Cut(const RunContext& ctx, std::size_t pieces) {
         const std::size_t n = list_.Count();
-        std::size_t below = 0;
-        std::uint32_t bound = 0;
-        for (; bound < (1u << 16) && below + histogram_[bound] <= n / 2; ++bound) below += histogram_[bound];
-        // The prefix where the half falls goes where it leaves the halves
-        // closer in size.
-        const std::size_t half = n / 2;
-        if (bound < (1u << 16) && below + histogram_[bound] - half < half - below) ++bound;
-        std::uint64_t seen = 0;
-        return list_.Partition([&](std::string_view line) {
-            if (++seen % kCancelEvery == 0) ctx.CheckCancel();
-            return Prefix(line) < bound;
-        });
+        std::vector<std::size_t> ends;
+        std::vector<std::uint8_t> pieceOf(std::size_t{1} << 16);
+        std::size_t below = 0;  // lines before the prefix
+        std::size_t start = 0;  // where the piece being filled begins
+        for (std::uint32_t prefix = 0; prefix < (1u << 16); ++prefix) {
+            // A piece ends where the next prefix would take it further past
+            // its share of the lines left than it falls short without it.
+            const std::size_t left = pieces - ends.size();
+            const std::size_t share = start + (n - start) / left;
+            if (left > 1 && below > start && below + histogram_[prefix] / 2 > share) {
+                ends.push_back(below);
+                start = below;
+            }
+            pieceOf[prefix] = static_cast<std::uint8_t>(ends.size());
+            below += histogram_[prefix];
+        }
+        ends.push_back(n);
+        // Each line's piece, found in the order the lines were read (their
+        // bytes lie one after the other), then the lines go to their pieces.
+        std::vector<std::uint8_t> piece(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i % kCancelEvery == 0) ctx.CheckCancel();
+            piece[i] = pieceOf[Prefix(list_[i])];
+        }
+        list_.Distribute(piece, ends);
+        return ends;
     }
 
 private:
@@ -187,37 +205,53 @@ TStringList::KeyFn SortKey(Treatment treatment) {
     return treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine;
 }
 
-// Sorts the lines [first, last) by the treatment's key, equal ones in the
-// order of their tags.
-void SortPart(const RunContext& ctx, TStringList& list, std::size_t first, std::size_t last) {
-    list.SortRange(first, last, SortKey(ctx.Request().treatment), ctx.CancelFlag(), TEqualOrder::ByTag);
-}
+// A long list is cut into pieces by key prefix (HoldingSink::Cut), which
+// two threads sort side by side, each taking the next piece, the longest
+// first, and reusing its room for sort keys: keys for the longest piece
+// rather than for the whole list, fewer fresh pages to clear.
+constexpr std::size_t kPieces = 16;
 
-// Sorts the lines held. A long list is cut into two halves that sort
-// apart; the second is sorted on a thread of its own while this one sorts
-// the first. The result is the same as one sort of the whole list.
+// Sorts the lines held by the treatment's key, equal ones in the order of
+// their tags. The result is the same as one sort of the whole list.
 void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink) {
+    const TStringList::KeyFn key = SortKey(ctx.Request().treatment);
     const std::size_t count = list.Count();
-    const std::size_t cut = count >= kSplitFrom ? sink.Halve(ctx) : count;
-    if (cut == count) {
-        SortPart(ctx, list, 0, count);
+    if (count < kSplitFrom) {
+        list.SortRange(0, count, key, ctx.CancelFlag(), TEqualOrder::ByTag);
         return;
     }
+    const std::vector<std::size_t> ends = sink.Cut(ctx, kPieces);
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;  // [first, last), the longest first
+    std::size_t longest = 0;
+    for (std::size_t p = 0; p < ends.size(); ++p) {
+        const std::size_t first = p == 0 ? 0 : ends[p - 1];
+        if (ends[p] - first > 1) pieces.emplace_back(first, ends[p]);
+        longest = std::max(longest, ends[p] - first);
+    }
+    std::sort(pieces.begin(), pieces.end(),
+              [](const auto& x, const auto& y) { return x.second - x.first > y.second - y.first; });
+    std::atomic<std::size_t> next{0};
+    const auto sortPieces = [&] {
+        const std::shared_ptr<char> keys = AllocateBlock(longest * sizeof(std::uint64_t));
+        for (std::size_t i; (i = next.fetch_add(1)) < pieces.size();)
+            list.SortRange(pieces[i].first, pieces[i].second, key, ctx.CancelFlag(), TEqualOrder::ByTag,
+                           reinterpret_cast<std::uint64_t*>(keys.get()));
+    };
     std::exception_ptr failed;
     std::thread helper;
     try {
         helper = std::thread([&] {
             try {
-                SortPart(ctx, list, cut, count);
+                sortPieces();
             } catch (...) {
                 failed = std::current_exception();  // handed on to this thread below
             }
         });
     } catch (const std::system_error&) {
-        SortPart(ctx, list, cut, count);  // no thread to be had: one after the other
+        // No thread to be had: this one sorts every piece.
     }
     try {
-        SortPart(ctx, list, 0, cut);
+        sortPieces();
     } catch (...) {
         if (helper.joinable()) helper.join();  // the helper's list must outlive it
         throw;

@@ -116,9 +116,16 @@ public:
     void SortByKey(KeyFn key, const std::atomic<bool>* abort = nullptr);
     // Sorts the lines [first, last) by key, whatever the sorted mode; lines
     // outside the range stay where they are, so two threads may sort two
-    // ranges that do not overlap at the same time.
+    // ranges that do not overlap at the same time. `keys`, when given, is
+    // room for last - first sort keys, which the sort takes in place of
+    // memory of its own.
     void SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort = nullptr,
-                   TEqualOrder equal = TEqualOrder::Any);
+                   TEqualOrder equal = TEqualOrder::Any, std::uint64_t* keys = nullptr);
+    // Moves the lines into consecutive pieces, in no particular order within
+    // a piece: line i belongs to piece pieceOf[i] (which moves along with
+    // it), and piece p runs from ends[p - 1] (0 for p = 0) to ends[p], so
+    // `ends` must follow from the counts of the pieces.
+    void Distribute(std::vector<std::uint8_t>& pieceOf, const std::vector<std::size_t>& ends);
     // Moves the lines for which pred(line) is true before the others (in no
     // particular order) and returns their count.
     template <class Pred>
