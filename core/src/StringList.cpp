@@ -216,11 +216,19 @@ void TStringList::SortRange(std::size_t first, std::size_t last, KeyFn key, cons
     SortLineRecords(lines_.data() + first, last - first, key, abort, equal, keys);
 }
 
-void TStringList::Distribute(std::vector<std::uint8_t>& pieceOf, const std::vector<std::size_t>& ends) {
+void TStringList::Distribute(std::vector<std::uint8_t>& pieceOf, const std::vector<std::size_t>& ends,
+                             const std::atomic<bool>* abort) {
     std::vector<std::size_t> head(ends.size());
     for (std::size_t p = 1; p < ends.size(); ++p) head[p] = ends[p - 1];
+    // The flag is read once some 65536 lines were put in place, between
+    // two cycles of moves, where no line is held outside the list.
+    std::size_t moved = 0;
     for (std::size_t p = 0; p < ends.size(); ++p) {
         while (head[p] < ends[p]) {
+            if (++moved >= (std::size_t{1} << 16)) {
+                moved = 0;
+                if (abort && abort->load(std::memory_order_relaxed)) throw EAbort();
+            }
             const std::size_t i = head[p];
             std::uint8_t d = pieceOf[i];
             if (d == p) {
@@ -232,6 +240,7 @@ void TStringList::Distribute(std::vector<std::uint8_t>& pieceOf, const std::vect
                 const std::size_t h = head[d]++;
                 std::swap(l, lines_[h]);
                 std::swap(d, pieceOf[h]);
+                ++moved;
             } while (d != p);
             lines_[i] = l;
             pieceOf[i] = d;

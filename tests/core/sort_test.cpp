@@ -247,6 +247,10 @@ TEST(SortAbort, LongOperationsStopWhenTheFlagIsSet) {
     std::atomic<bool> abort{true};
     EXPECT_THROW(list.Sort(&abort), EAbort);
     EXPECT_THROW(list.RemoveAdjacentDuplicates(&abort), EAbort);
+    std::vector<std::uint8_t> pieceOf(list.Count());
+    for (std::size_t i = 0; i < pieceOf.size(); ++i) pieceOf[i] = static_cast<std::uint8_t>(list[i].back() % 2);
+    const auto odd = static_cast<std::size_t>(std::count(pieceOf.begin(), pieceOf.end(), 1));
+    EXPECT_THROW(list.Distribute(pieceOf, {list.Count() - odd, list.Count()}, &abort), EAbort);
     EXPECT_EQ(list.Count(), 300000u);
     abort = false;
     list.Sort(&abort);

@@ -153,7 +153,7 @@ public:
             if (i % kCancelEvery == 0) ctx.CheckCancel();
             piece[i] = pieceOf[Prefix(list_[i])];
         }
-        list_.Distribute(piece, ends);
+        list_.Distribute(piece, ends, ctx.CancelFlag());
         return ends;
     }
 

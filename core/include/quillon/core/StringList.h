@@ -124,8 +124,10 @@ public:
     // Moves the lines into consecutive pieces, in no particular order within
     // a piece: line i belongs to piece pieceOf[i] (which moves along with
     // it), and piece p runs from ends[p - 1] (0 for p = 0) to ends[p], so
-    // `ends` must follow from the counts of the pieces.
-    void Distribute(std::vector<std::uint8_t>& pieceOf, const std::vector<std::size_t>& ends);
+    // `ends` must follow from the counts of the pieces. When `abort` becomes
+    // true it stops with EAbort, the lines left in some order.
+    void Distribute(std::vector<std::uint8_t>& pieceOf, const std::vector<std::size_t>& ends,
+                    const std::atomic<bool>* abort = nullptr);
     // Moves the lines for which pred(line) is true before the others (in no
     // particular order) and returns their count.
     template <class Pred>
