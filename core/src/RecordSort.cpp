@@ -206,9 +206,13 @@ private:
         for (std::size_t i = a; i < b; ++i) {
             lo = std::min(lo, TagOrder(lines_[i]));
             hi = std::max(hi, TagOrder(lines_[i]));
+            Tick();
         }
         const int shift = hi == lo ? 32 : __builtin_clzll(std::uint64_t{hi} - lo);
-        for (std::size_t i = a; i < b; ++i) keys_[i] = (std::uint64_t{TagOrder(lines_[i])} - lo) << shift;
+        for (std::size_t i = a; i < b; ++i) {
+            keys_[i] = (std::uint64_t{TagOrder(lines_[i])} - lo) << shift;
+            Tick();
+        }
         todo_.push_back({a, b, depth, 0, true});
     }
 
