@@ -4,10 +4,13 @@
 
 namespace tidy::detail {
 
-void RunHolding(RunContext& ctx);  // group, sort, dedupe (Holding.cpp)
-void RunMerge(RunContext& ctx);    // Merge.cpp
-void RunSplit(RunContext& ctx);    // Split.cpp
-void RunExclude(RunContext& ctx);  // Exclude.cpp
-void RunDelete(RunContext& ctx);   // Delete.cpp
+void RunHolding(RunContext& ctx);        // group, sort, dedupe (Holding.cpp)
+void RunMerge(RunContext& ctx);          // Merge.cpp
+void RunSplit(RunContext& ctx);          // Split.cpp
+void RunExclude(RunContext& ctx);        // Exclude.cpp
+void RunDelete(RunContext& ctx);         // Delete.cpp
+// Beyond the window's seven, for the command line for now:
+void RunKeepOrder(RunContext& ctx);      // dedupe --keep-order (KeepOrder.cpp)
+void RunSplitByDomain(RunContext& ctx);  // split --by-domain (SplitByDomain.cpp)
 
 }  // namespace tidy::detail
