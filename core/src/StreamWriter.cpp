@@ -35,8 +35,9 @@ TFd OpenSpillFile() {
 
 }  // namespace
 
-TStreamWriter::TStreamWriter(int fd, std::string name, std::size_t bufferSize)
-    : TLineWriter(std::move(name)), fd_(fd), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize) {
+TStreamWriter::TStreamWriter(int fd, std::string name, std::size_t bufferSize, std::size_t holdInMemory)
+    : TLineWriter(std::move(name)), fd_(fd), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize),
+      holdInMemory_(holdInMemory) {
     buf_.Allocate(bufferSize_);
 }
 
@@ -105,7 +106,7 @@ void TStreamWriter::Spill(const char* p, std::size_t n) {
 // The full buffer is kept as it is and a fresh one takes its place; past
 // the memory allowance everything held moves to the spill file.
 void TStreamWriter::Hold() {
-    if (heldBytes_ + used_ <= kHoldInMemory && !spill_) {
+    if (heldBytes_ + used_ <= holdInMemory_ && !spill_) {
         heldBytes_ += used_;
         held_.push_back(Held{std::move(buf_), used_});
         buf_.Allocate(bufferSize_);

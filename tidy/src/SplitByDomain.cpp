@@ -40,6 +40,7 @@ namespace {
 // their bytes), and the staging buffer of the spill file and of the
 // writing at the end.
 constexpr std::size_t kBuffers = std::size_t{60} << 20;
+std::size_t gBuffers = kBuffers;
 constexpr std::size_t kStaging = std::size_t{1} << 20;
 // Every file's writer is finished before the next is written: a small
 // buffer each.
@@ -108,7 +109,7 @@ public:
         }
         ++f.lines;
         held_ += f.buffer.capacity() - before;
-        if (held_ > kBuffers) SpillAll();
+        if (held_ > gBuffers) SpillAll();
     }
 
     // Writes every file into its temporary file, then commits them all.
@@ -210,6 +211,8 @@ private:
 };
 
 }  // namespace
+
+void SetDomainBuffersForTesting(std::size_t bytes) noexcept { gBuffers = bytes == 0 ? kBuffers : bytes; }
 
 void RunSplitByDomain(RunContext& ctx) {
     DomainSink sink(ctx);

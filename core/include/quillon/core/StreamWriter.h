@@ -23,8 +23,10 @@ public:
     static constexpr std::size_t kHoldInMemory = std::size_t{64} << 20;
 
     // Writes to `fd`, which stays open and the caller's; `name` is the
-    // stream's name in messages ("standard output").
-    TStreamWriter(int fd, std::string name, std::size_t bufferSize = std::size_t{1} << 20);
+    // stream's name in messages ("standard output"). `holdInMemory` bytes
+    // are held in memory before the spill file is used.
+    TStreamWriter(int fd, std::string name, std::size_t bufferSize = std::size_t{1} << 20,
+                  std::size_t holdInMemory = kHoldInMemory);
     // Opens `path`, a FIFO, terminal or character device, for writing. A
     // FIFO without a reader is waited for, looking at `abort` every 10 ms
     // (EAbort). Throws EFCreateError with the system's reason.
@@ -55,6 +57,7 @@ private:
     TFd owned_;  // the descriptor opened from a path
     int fd_;
     std::size_t bufferSize_;
+    std::size_t holdInMemory_ = kHoldInMemory;
     bool holding_ = true, finished_ = false, failed_ = false;
     struct Held {
         TRawBuffer bytes;
