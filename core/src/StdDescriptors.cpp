@@ -27,7 +27,7 @@ bool NamesDescriptor(const std::string& path, int fd) noexcept {
     return ::stat(path.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
 }
 
-bool IsRegularDescriptor(int fd) noexcept {
+bool IsPipeOrTerminal(int fd) noexcept {
     struct stat st;
-    return ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    return ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || ::isatty(fd) == 1);
 }

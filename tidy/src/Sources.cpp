@@ -17,9 +17,10 @@ SourceState ProbeSource(const RunRequest& request, const std::string& line, std:
     if (IsBlankText(line)) return SourceState::Blank;
     if (request.allowStreams) {
         if (line == "-") return SourceState::StandardInput;
-        // /dev/stdin, /dev/fd/0: a terminal or a pipe on descriptor 0 is read
-        // there. A regular file is opened anew, so it may be listed twice.
-        if (!IsRegularDescriptor(request.standardInput) && NamesDescriptor(line, request.standardInput))
+        // /dev/stdin, /dev/fd/0: a pipe or a terminal on descriptor 0 is read
+        // there. A regular file is opened anew, so it may be listed twice,
+        // and a device stays what it is (/dev/null is no source).
+        if (IsPipeOrTerminal(request.standardInput) && NamesDescriptor(line, request.standardInput))
             return SourceState::StandardInput;
     }
     // The untrimmed line is the path. A regular file is a source, and a

@@ -18,7 +18,7 @@ namespace tidy::detail {
 enum class SourceState { Blank, Readable, StandardInput, Skipped };
 // What a source line names: a blank line, a file to read (a regular file,
 // or a pipe where the request allows streams), standard input ("-", or a
-// path that names it when it is not a regular file; streams only), or an
+// path that names it when it is a pipe or a terminal; streams only), or an
 // entry to skip (missing, of another kind; `reason` says why). Never opens
 // the file (a FIFO must not block, nor lose its writer).
 SourceState ProbeSource(const RunRequest& request, const std::string& line, std::string& reason);

@@ -13,5 +13,5 @@ bool EnsureStdDescriptors() noexcept;
 // True when `path` names the file that descriptor `fd` has open: the same
 // device and inode (/dev/stdout and /dev/fd/1 name standard output's).
 bool NamesDescriptor(const std::string& path, int fd) noexcept;
-// True when descriptor `fd` is open on a regular file.
-bool IsRegularDescriptor(int fd) noexcept;
+// True when descriptor `fd` is open on a pipe, a socket or a terminal.
+bool IsPipeOrTerminal(int fd) noexcept;
