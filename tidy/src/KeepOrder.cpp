@@ -29,16 +29,41 @@ public:
     void ChunkStart(std::string_view, const TTextReader& reader) {
         if (blocks_.empty() || blocks_.back() != reader.Block()) blocks_.push_back(reader.Block());
     }
+    // The lines wait in a small batch whose slots are fetched into the
+    // cache meanwhile: a slot of a large set is a cache miss, and a batch
+    // lets those misses overlap.
     void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
         if (i % kCancelEvery == 0) ctx_.CheckCancel();
-        filter_.Keep(seen_.Insert(line), line, raw);
+        const std::uint64_t h = LineSet::Hash(line);
+        seen_.Prefetch(h);
+        batch_[waiting_++] = Waiting{line, raw, h};
+        if (waiting_ == kBatch) Drain();
     }
-    void ChunkEnd() { filter_.ChunkEnd(); }
+    void ChunkEnd() {
+        Drain();
+        filter_.ChunkEnd();
+    }
 
     std::uint64_t Kept() const noexcept { return filter_.out.Lines(); }
 
 private:
+    // Lines whose slots are fetched ahead. 16 lines cover the latency of
+    // memory while the lines before them are handled.
+    static constexpr std::size_t kBatch = 16;
+    struct Waiting {
+        std::string_view line, raw;
+        std::uint64_t hash;
+    };
+
+    void Drain() {
+        for (std::size_t k = 0; k < waiting_; ++k)
+            filter_.Keep(seen_.Insert(batch_[k].line, batch_[k].hash), batch_[k].line, batch_[k].raw);
+        waiting_ = 0;
+    }
+
     RunContext& ctx_;
+    Waiting batch_[kBatch];
+    std::size_t waiting_ = 0;
     FilterSink filter_;
     LineSet seen_;
     std::vector<std::shared_ptr<char>> blocks_;  // what the set views

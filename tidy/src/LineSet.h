@@ -3,8 +3,12 @@
 // ignored), holding views: the bytes stay where they were read and must
 // outlive the set. Used by exclusion (the exclusion file's lines) and by
 // dedupe --keep-order (the lines seen so far).
+#include <sys/mman.h>
+
 #include <cstdint>
 #include <cstring>
+#include <new>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -58,18 +62,24 @@ public:
     explicit LineSet(const RunContext& ctx, std::uint64_t expected = 0) : ctx_(ctx) {
         std::size_t capacity = 16;
         while (capacity / 2 < expected) capacity *= 2;
-        slots_.resize(capacity);
+        slots_ = SlotTable(capacity);
         mask_ = capacity - 1;
     }
 
     // True when no equal line was in the set: the line is added.
-    bool Insert(std::string_view line) {
+    bool Insert(std::string_view line) { return Insert(line, FoldedLineHash(line)); }
+
+    // The same in two steps, for a caller that looks some lines ahead: the
+    // hash, whose slot can be fetched into the cache (Prefetch) while other
+    // lines are handled, then the insertion with it.
+    static std::uint64_t Hash(std::string_view line) noexcept { return FoldedLineHash(line); }
+    void Prefetch(std::uint64_t hash) const noexcept { __builtin_prefetch(&slots_[hash & mask_]); }
+    bool Insert(std::string_view line, std::uint64_t h) {
         if (line.size() > kMaxLen) {
             if (ContainsLong(line)) return false;
             long_.push_back(line);
             return true;
         }
-        const std::uint64_t h = FoldedLineHash(line);
         const std::uint32_t check = Check(h);
         const auto len = static_cast<std::uint32_t>(line.size());
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
@@ -101,17 +111,48 @@ private:
         std::uint32_t len = 0;
         std::uint32_t check = 0;  // 0: free; else high hash bits, never 0
     };
+
+    // The slots, in zeroed pages straight from the system (all bits 0 is a
+    // free slot): a page costs only once it is used, and a large table
+    // asks for huge pages, as its slots are reached at random.
+    class SlotTable {
+    public:
+        SlotTable() = default;
+        explicit SlotTable(std::size_t n) : n_(n) {
+            void* p = ::mmap(nullptr, n * sizeof(Slot), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+            if (p == MAP_FAILED) throw std::bad_alloc();
+            if (n * sizeof(Slot) >= (std::size_t{2} << 20)) ::madvise(p, n * sizeof(Slot), MADV_HUGEPAGE);
+            p_ = static_cast<Slot*>(p);
+        }
+        ~SlotTable() {
+            if (p_) ::munmap(p_, n_ * sizeof(Slot));
+        }
+        SlotTable(SlotTable&& o) noexcept : p_(std::exchange(o.p_, nullptr)), n_(std::exchange(o.n_, 0)) {}
+        SlotTable& operator=(SlotTable&& o) noexcept {
+            std::swap(p_, o.p_);
+            std::swap(n_, o.n_);
+            return *this;
+        }
+        Slot& operator[](std::size_t i) noexcept { return p_[i]; }
+        const Slot& operator[](std::size_t i) const noexcept { return p_[i]; }
+        std::size_t size() const noexcept { return n_; }
+
+    private:
+        Slot* p_ = nullptr;
+        std::size_t n_ = 0;
+    };
     static constexpr std::size_t kMaxLen = 0xFFFFFFFFu;
 
     static std::uint32_t Check(std::uint64_t h) noexcept { return static_cast<std::uint32_t>(h >> 32) | 1u; }
 
     // Twice the slots; every line placed again.
     void Grow() {
-        std::vector<Slot> old(slots_.size() * 2);
-        old.swap(slots_);
+        SlotTable old(slots_.size() * 2);
+        std::swap(old, slots_);
         mask_ = slots_.size() - 1;
         std::uint64_t moved = 0;
-        for (const Slot& s : old) {
+        for (std::size_t k = 0; k < old.size(); ++k) {
+            const Slot& s = old[k];
             if (s.check == 0) continue;
             if (++moved % kCancelEvery == 0) ctx_.CheckCancel();
             std::size_t i = FoldedLineHash({s.data, s.len}) & mask_;
@@ -127,7 +168,7 @@ private:
     }
 
     const RunContext& ctx_;
-    std::vector<Slot> slots_;
+    SlotTable slots_;
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
     std::vector<std::string_view> long_;  // lines of 4 GiB or more
