@@ -25,6 +25,10 @@ SourceState ProbeSource(const std::string& line, std::string& reason);
 // without a word; a missing or non-regular file is recorded as skipped.
 bool SourceIsReadable(RunContext& ctx, const std::string& line);
 
+// The bytes of a file after offset `at`: from its size, or by reading it to
+// its end when the size is not known.
+std::uint64_t BytesAfter(TSourceFile& file, std::uint64_t at);
+
 // The bytes of the regular files among the source lines, as they are now.
 std::uint64_t SourceBytes(const std::vector<std::string>& sources);
 
@@ -86,7 +90,11 @@ void ReadSources(RunContext& ctx, Sink& sink) {
                 sink.Line(line, raw, index);
             });
             sink.ChunkEnd();
-            if (nul != kNoNul) break;  // a NUL byte ends the text
+            if (nul != kNoNul) {  // a NUL byte ends the text; the run says so
+                const std::uint64_t at = reader.ChunkOffset() + nul;
+                result.nulSources.push_back(NulSource{source, at, BytesAfter(*file, at)});
+                break;
+            }
         }
         bytesBefore += file->BytesRead();
     }

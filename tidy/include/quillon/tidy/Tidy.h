@@ -65,6 +65,14 @@ struct SkippedSource {
     std::string reason;  // the system's reason, or "not a regular file"
 };
 
+// A source whose text ended at a NUL byte before the end of the file: the
+// bytes after it were ignored, as the text-file rules say.
+struct NulSource {
+    std::string path;             // the source line as given
+    std::uint64_t offset = 0;     // of the NUL byte
+    std::uint64_t ignored = 0;    // bytes after it
+};
+
 struct FileFailure {
     std::string path;    // absolute path
     std::string reason;  // the system's reason
@@ -87,6 +95,7 @@ struct RunResult {
     std::uint64_t linesRemoved = 0;  // by dedupe, exclude and delete
     std::uint64_t filesWritten = 0;
     std::vector<SkippedSource> skipped;
+    std::vector<NulSource> nulSources;
     std::optional<FileFailure> failure;  // WriteFailed / ReadFailed / ExclusionUnreadable
     std::string keyword;                 // Delete: the normalised keyword
 };
