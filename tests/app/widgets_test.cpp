@@ -417,4 +417,4 @@ void TWidgetsTest::fontsAndTitle() {
 }
 
 QUILLON_APP_TEST_MAIN(TWidgetsTest)
-#include "tst_widgets.moc"
+#include "widgets_test.moc"

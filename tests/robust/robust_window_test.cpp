@@ -215,4 +215,4 @@ void TRobustWindowTest::hostileLanguageFile() {
 }
 
 QUILLON_APP_TEST_MAIN(TRobustWindowTest)
-#include "tst_robust_window.moc"
+#include "robust_window_test.moc"

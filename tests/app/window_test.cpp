@@ -799,4 +799,4 @@ void TWindowTest::errorsInHandlersReported() {
 }
 
 QUILLON_APP_TEST_MAIN(TWindowTest)
-#include "tst_window.moc"
+#include "window_test.moc"

@@ -241,4 +241,4 @@ private:
 };
 
 QTEST_MAIN(WindowTest)
-#include "window_test.moc"
+#include "window_language_test.moc"
