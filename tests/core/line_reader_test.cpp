@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "SplitCases.h"
-#include "TempDir.h"
+#include "TempDirTest.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/LineReader.h"
 #include "quillon/core/LineScan.h"

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "TempDir.h"
+#include "TempDirTest.h"
 #include "quillon/core/PathUtil.h"
 
 namespace {

@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "TempDir.h"
+#include "TempDirTest.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/StringList.h"
 

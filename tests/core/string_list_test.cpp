@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "SplitCases.h"
-#include "TempDir.h"
+#include "TempDirTest.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/StringList.h"

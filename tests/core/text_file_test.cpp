@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "SplitCases.h"
-#include "TempDir.h"
+#include "TempDirTest.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileWriter.h"
 #include "quillon/core/MappedFile.h"

@@ -57,10 +57,15 @@ public:
 
     std::optional<QStringList> Choose(QWidget*, Kind kind) override {
         asked.push_back(kind);
-        if (answers.empty()) return std::nullopt;
-        auto a = answers.front();
+        if (answers.empty() || !answers.front()) {
+            if (!answers.empty()) answers.pop_front();
+            return std::nullopt;
+        }
+        // The files leave the queue as a list, not as the optional: GCC wrongly
+        // warns that a copied optional list may be used uninitialized.
+        QStringList files = std::move(*answers.front());
         answers.pop_front();
-        return a;
+        return files;
     }
 };
 
