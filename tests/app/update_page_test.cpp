@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <unistd.h>
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
 
 #if QUILLON_HAVE_WEBENGINE

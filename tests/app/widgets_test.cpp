@@ -9,11 +9,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
 #include <stdexcept>
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
 
 namespace {

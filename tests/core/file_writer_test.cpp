@@ -13,6 +13,8 @@
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileWriter.h"
 
+using namespace testsupport;
+
 using V = std::vector<std::string>;
 
 namespace {
@@ -40,7 +42,7 @@ TEST_F(FileWriterTest, LinesAndBlocksAcrossTheBufferLandInOrder) {
         EXPECT_EQ(w.Lines(), 5000u);
         w.Commit();
     }
-    EXPECT_EQ(ReadBytes(path), expected);
+    EXPECT_EQ(ReadFile(path), expected);
     EXPECT_EQ(Entries(), (V{"out.txt"}));
 }
 
@@ -53,7 +55,7 @@ TEST_F(FileWriterTest, NothingChangesWithoutCommit) {
         // The bytes wait in a temporary file in the same folder.
         EXPECT_EQ(Entries().size(), 2u);
     }
-    EXPECT_EQ(ReadBytes(path), "old\r\n");
+    EXPECT_EQ(ReadFile(path), "old\r\n");
     EXPECT_EQ(Entries(), (V{"out.txt"}));
 
     TFileWriter w(Path("never.txt"));
@@ -81,11 +83,11 @@ TEST_F(FileWriterTest, AFailedWriteMidwayDiscardsTheTemporaryFile) {
         EXPECT_EQ(e.Path(), path);
     }
     EXPECT_EQ(code, EIO);
-    EXPECT_EQ(ReadBytes(path), "old\r\n");
+    EXPECT_EQ(ReadFile(path), "old\r\n");
     EXPECT_EQ(Mode(path), 0600u);
     EXPECT_EQ(Entries(), (V{"out.txt"}));
     EXPECT_THROW(w.Commit(), EWriteError);  // a failed writer stays failed
-    EXPECT_EQ(ReadBytes(path), "old\r\n");
+    EXPECT_EQ(ReadFile(path), "old\r\n");
 }
 
 TEST_F(FileWriterTest, AReplaceThatFailsKeepsTheTarget) {
@@ -96,7 +98,7 @@ TEST_F(FileWriterTest, AReplaceThatFailsKeepsTheTarget) {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
     Write("out.txt/inside", "kept");
     EXPECT_THROW(w.Commit(), EWriteError);
-    EXPECT_EQ(ReadBytes(Path("out.txt/inside")), "kept");
+    EXPECT_EQ(ReadFile(Path("out.txt/inside")), "kept");
     EXPECT_EQ(Entries(), (V{"out.txt"}));
 }
 

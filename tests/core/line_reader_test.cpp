@@ -13,6 +13,8 @@
 #include "quillon/core/LineReader.h"
 #include "quillon/core/LineScan.h"
 
+using namespace testsupport;
+
 using V = std::vector<std::string>;
 
 namespace {

@@ -12,6 +12,8 @@
 #include "TempDirTest.h"
 #include "quillon/core/PathUtil.h"
 
+using namespace testsupport;
+
 namespace {
 
 struct PathCase {

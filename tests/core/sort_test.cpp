@@ -10,7 +10,7 @@
 #include <utility>
 #include <vector>
 
-#include "TempDirTest.h"
+#include "ListLines.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/StringList.h"
 

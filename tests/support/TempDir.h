@@ -1,38 +1,38 @@
 #pragma once
-// A directory under the system's temporary directory, removed with its
-// contents at the end of the test.
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <stdexcept>
+// A fresh folder under the system's temporary folder ($TMPDIR, else /tmp),
+// removed with everything in it when the object goes, read-only or
+// unreadable folders that the test made included.
 #include <string>
 #include <string_view>
+#include <vector>
 
-class TTempDir {
+namespace testsupport {
+
+class TempDir {
 public:
-    TTempDir() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "quillon-lang-XXXXXX").string();
-        if (!mkdtemp(pattern.data())) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TTempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path_, ec);
-    }
-    TTempDir(const TTempDir&) = delete;
-    TTempDir& operator=(const TTempDir&) = delete;
+    // Throws std::system_error when no folder can be made.
+    TempDir();
+    ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
 
-    std::string Path(std::string_view name) const { return (path_ / name).string(); }
-    std::string Dir() const { return path_.string() + "/"; }
+    // The folder itself.
+    const std::string& Path() const { return path_; }
+    // The path of `name` (which may hold slashes) inside the folder.
+    std::string operator/(std::string_view name) const;
 
-    std::string Write(std::string_view name, std::string_view bytes) const {
-        const std::string p = Path(name);
-        std::ofstream out(p, std::ios::binary | std::ios::trunc);
-        out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-        if (!out) throw std::runtime_error("cannot write " + p);
-        return p;
-    }
+    // Writes `bytes` to `name` and returns its full path; throws
+    // std::system_error when the file cannot be written.
+    std::string Write(std::string_view name, std::string_view bytes) const;
+    // Makes the folder `name` and returns its full path; throws
+    // std::system_error when it cannot be made.
+    std::string MakeDir(std::string_view name) const;
+    // The names in the folder, or in its subfolder `sub`, hidden ones
+    // included, sorted.
+    std::vector<std::string> Entries(std::string_view sub = {}) const;
 
 private:
-    std::filesystem::path path_;
+    std::string path_;
 };
+
+}  // namespace testsupport
