@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds, and runs every test: once in a normal
 # build and once built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the fuzz targets for a short while. GUI tests run headless.
+# then the fuzz targets for a short while, then makes and checks the Debian
+# package (scripts/package.sh). GUI tests run headless.
 set -euo pipefail
 cd "$(dirname "$0")"
 root=$(pwd)
@@ -29,4 +30,6 @@ if [ -x scripts/fuzz-smoke.sh ]; then
   echo "== fuzz targets (short runs and the saved corpus)"
   ./scripts/fuzz-smoke.sh
 fi
+echo "== Debian package (CPack, from the normal build)"
+./scripts/package.sh build
 echo "== all tests passed"

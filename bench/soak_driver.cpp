@@ -35,19 +35,6 @@ bool ResetPeak() {
     return static_cast<bool>(out);
 }
 
-const char* Name(tidy::Treatment t) {
-    switch (t) {
-        case tidy::Treatment::Group: return "group";
-        case tidy::Treatment::Sort: return "sort";
-        case tidy::Treatment::Merge: return "merge";
-        case tidy::Treatment::Split: return "split";
-        case tidy::Treatment::Dedupe: return "dedupe";
-        case tidy::Treatment::Exclude: return "exclude";
-        case tidy::Treatment::Delete: return "delete";
-    }
-    return "?";
-}
-
 double MiB(long kb) { return static_cast<double>(kb) / 1024.0; }
 
 }  // namespace
@@ -62,9 +49,7 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     fs::create_directories(work);
 
-    const tidy::Treatment order[] = {tidy::Treatment::Group,  tidy::Treatment::Sort,    tidy::Treatment::Merge,
-                                     tidy::Treatment::Split,  tidy::Treatment::Dedupe,  tidy::Treatment::Exclude,
-                                     tidy::Treatment::Delete};
+    const auto& order = tidy::kAllTreatments;
     const long startRss = StatusKb("VmRSS");
     std::printf("start: VmRSS %.1f MiB; input %.1f MiB\n", MiB(startRss),
                 static_cast<double>(fs::file_size(input)) / (1024.0 * 1024.0));
@@ -88,12 +73,12 @@ int main(int argc, char** argv) {
             const tidy::RunResult r = tidy::Run(req);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             const long peak = StatusKb("VmHWM"), after = StatusKb("VmRSS");
-            std::printf("%-5d %-8s %9.2f %12llu %12llu %6llu %10.1f MiB %10.1f MiB\n", round, Name(order[i]), seconds,
+            std::printf("%-5d %-8s %9.2f %12llu %12llu %6llu %10.1f MiB %10.1f MiB\n", round, std::string(tidy::TreatmentName(order[i])).c_str(), seconds,
                         static_cast<unsigned long long>(r.linesRead), static_cast<unsigned long long>(r.linesWritten),
                         static_cast<unsigned long long>(r.filesWritten), MiB(peak), MiB(after));
             std::fflush(stdout);
             if (r.status != tidy::RunStatus::Done) {
-                std::fprintf(stderr, "%s failed: %s\n", Name(order[i]), r.failure ? r.failure->message.c_str() : "");
+                std::fprintf(stderr, "%s failed: %s\n", std::string(tidy::TreatmentName(order[i])).c_str(), r.failure ? r.failure->message.c_str() : "");
                 failed = true;
             }
             if (round == 1) firstPeak[i] = peak;
@@ -107,7 +92,7 @@ int main(int argc, char** argv) {
     std::printf("\nround-to-round: resident after the last run %.1f MiB (round 1) -> %.1f MiB (round %d)\n",
                 MiB(firstAfter), MiB(lastAfter), rounds);
     for (std::size_t i = 0; i < std::size(order); ++i)
-        std::printf("  %-8s peak %.1f MiB (round 1) -> %.1f MiB (round %d)\n", Name(order[i]), MiB(firstPeak[i]),
+        std::printf("  %-8s peak %.1f MiB (round 1) -> %.1f MiB (round %d)\n", std::string(tidy::TreatmentName(order[i])).c_str(), MiB(firstPeak[i]),
                     MiB(lastPeak[i]), rounds);
     return failed ? 1 : 0;
 }

@@ -10,14 +10,20 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <filesystem>
 #include <set>
+#include <system_error>
 
 #if QUILLON_HAVE_WEBENGINE
 #include <QWebEngineView>
 #endif
 
 #include "quillon/app/AppSetup.h"
+#include "quillon/app/LabelFit.h"
+#include "quillon/app/QtTranslations.h"
+#include "quillon/app/SettingsPlace.h"
 #include "quillon/app/Widgets.h"
+#include "quillon/core/Errors.h"
 #include "quillon/core/PathUtil.h"
 #include "quillon/core/Pub.h"
 #include "quillon/core/StringList.h"
@@ -56,36 +62,13 @@ QFont SongTi(int pixels) {
     return f;
 }
 
-// Labels keep their place and grow where their text would be cut: the CJK
-// fonts here have far more room above and below their glyphs than the
-// designed 12-pixel lines, and a replaced text may be longer than the
-// designed one. The text is drawn from the top of the label, as designed.
-void FitLabels(QWidget* root) {
-    for (QLabel* label : root->findChildren<QLabel*>()) {
-        if (label->wordWrap() || label->parentWidget()->layout() || label->text().isEmpty()) continue;
-        const QFontMetrics fm(label->font());
-        const QRect ink = fm.tightBoundingRect(label->text());
-        const int above = std::max(0, fm.ascent() + ink.top() - 1);
-        label->setContentsMargins(0, -above, 0, 0);
-        const int w = std::max(label->width(), fm.horizontalAdvance(label->text()) + 1);
-        const int h = std::max(label->height(), fm.height() - above);
-        if (w != label->width() || h != label->height()) label->resize(w, h);
-        // A grown label may reach over the field below it: it is drawn on
-        // top and lets the mouse through to the field.
-        if (!qobject_cast<TClickLabel*>(label)) {
-            label->setAttribute(Qt::WA_TransparentForMouseEvents);
-            label->raise();
-        }
-    }
-}
-
 void SetTextColour(QWidget* w, const QColor& c) {
     QPalette pal = w->palette();
     pal.setColor(QPalette::WindowText, c);
     w->setPalette(pal);
 }
 
-template <class T = QLabel>
+template <class T = TLabel>
 T* MakeLabel(QWidget* parent, const char* name, const QString& text, const QRect& place) {
     auto* label = new T(parent);
     label->setObjectName(QLatin1String(name));
@@ -127,6 +110,11 @@ QWidget* MakePage(TRzPageControl* pages, const char* name, const char* caption) 
 constexpr const char* kSkipSrc = "SkipSrc";
 constexpr const char* kSkipMore = "SkipMore";
 constexpr const char* kExceptErr = "ExceptErr";
+constexpr const char* kReadErr = "ReadErr";
+constexpr const char* kSettingsErr = "SettingsErr";
+// Not a text but a setting of the language file: the locale of Qt's own
+// texts (message box buttons, file dialogs), such as zh_TW.
+constexpr const char* kQtLocale = "QtLocale";
 // At most this many skipped sources are listed after "整理完成！".
 constexpr std::size_t kSkippedListed = 20;
 
@@ -323,26 +311,33 @@ void TToolsFrm::BuildUpdatePage() {
         break;
     }
     case TBrowserMode::Notice: {
-        const QString address = env_.updatePage.toString();
 #if QUILLON_HAVE_WEBENGINE
         const QString why = QString::fromUtf8("以 root 身份运行时不能显示内嵌的更新页面（Qt WebEngine 的沙箱不允许）。");
 #else
         const QString why = QString::fromUtf8("此版本不含内嵌浏览器。");
 #endif
+        // The sentence is a text of the language file. The address below it
+        // is not: its label is empty while the texts are collected and
+        // applied, and gets the address afterwards (ShowNoticeAddress).
         lblBrowserNotice = new QLabel(p);
         lblBrowserNotice->setObjectName(QStringLiteral("lblBrowserNotice"));
-        lblBrowserNotice->setTextFormat(Qt::RichText);
-        lblBrowserNotice->setText(why.toHtmlEscaped() + QString::fromUtf8("<br>请在浏览器中打开：<a href=\"") +
-                                  address.toHtmlEscaped() + QStringLiteral("\">") + address.toHtmlEscaped() +
-                                  QStringLiteral("</a>"));
+        lblBrowserNotice->setTextFormat(Qt::PlainText);
+        lblBrowserNotice->setText(why + QString::fromUtf8("请在浏览器中打开更新页面："));
         lblBrowserNotice->setWordWrap(true);
         lblBrowserNotice->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        lblBrowserNotice->setMargin(22);
-        lblBrowserNotice->setOpenExternalLinks(false);
-        lblBrowserNotice->setTextInteractionFlags(Qt::TextBrowserInteraction);
-        connect(lblBrowserNotice, &QLabel::linkActivated, this,
+        lblBrowserNotice->setContentsMargins(22, 22, 22, 6);
+        layout->addWidget(lblBrowserNotice);
+        lblBrowserLink = new QLabel(p);
+        lblBrowserLink->setObjectName(QStringLiteral("lblBrowserLink"));
+        lblBrowserLink->setTextFormat(Qt::RichText);
+        lblBrowserLink->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        lblBrowserLink->setContentsMargins(22, 0, 22, 22);
+        lblBrowserLink->setOpenExternalLinks(false);
+        lblBrowserLink->setTextInteractionFlags(Qt::TextBrowserInteraction);
+        connect(lblBrowserLink, &QLabel::linkActivated, this,
                 [this](const QString& link) { Guarded([&] { env_.opener->Open(QUrl(link)); }); });
-        layout->addWidget(lblBrowserNotice, 1);
+        layout->addWidget(lblBrowserLink);
+        layout->addStretch(1);
         break;
     }
     case TBrowserMode::Absent:
@@ -377,9 +372,27 @@ void TToolsFrm::Wire() {
 
 void TToolsFrm::FormCreate() {
     TBaseFrm::FormCreate();
+    UseQtTranslations(QtLocale());
+    ShowNoticeAddress();
     FitLabels(this);
     RzPageControl1->setCurrentWidget(TabSheet1);
     LoadSettings();
+}
+
+QString TToolsFrm::QtLocale() const {
+    const QString named = Q(Text(kQtLocale)).trimmed();
+    return named.isEmpty() ? QString::fromLatin1(kDefaultQtLocale) : named;
+}
+
+// The update page's address as a link under the notice, whatever the
+// language file holds. Nothing can be reloaded meanwhile, so the refresh
+// button is off.
+void TToolsFrm::ShowNoticeAddress() {
+    if (!lblBrowserLink) return;
+    const QString address = env_.updatePage.toString().toHtmlEscaped();
+    lblBrowserLink->setText(QStringLiteral("<a href=\"") + address + QStringLiteral("\">") + address +
+                            QStringLiteral("</a>"));
+    SpeedButton43->setEnabled(false);
 }
 
 void TToolsFrm::RegisterTexts() {
@@ -398,6 +411,9 @@ void TToolsFrm::RegisterTexts() {
         {kSkipSrc, "以下源地址文件未能读取，已跳过："},
         {kSkipMore, "……另有 %d 个未列出"},
         {kExceptErr, "无法读取排除地址文件！"},
+        {kReadErr, "读取源地址文件时出错，没有写出文件。"},
+        {kSettingsErr, "无法保存设置！"},
+        {kQtLocale, kDefaultQtLocale},
     };
     for (const auto& [name, text] : kTexts) FLanguage->AddText(name, text);
 }
@@ -406,9 +422,23 @@ std::string TToolsFrm::Text(const char* name) const { return FLanguage ? FLangua
 
 // ------------------------------------------------------------------ run frame
 
+// The window's words for a field left blank.
+static std::string ProblemText(tidy::FieldProblem problem) {
+    switch (problem) {
+    case tidy::FieldProblem::SourceBlank: return "源地址地址为空！";
+    case tidy::FieldProblem::OutputBlank: return "输出地址为空！";
+    case tidy::FieldProblem::ExclusionBlank: return "排除地址文件为空，请输入！";
+    }
+    return std::string();
+}
+
 bool TToolsFrm::CheckPaths() {
-    const std::string message = tidy::CheckPathsMessage(U8(edtSourceAddr->toPlainText()), U8(edtOutAddr->text()));
-    if (message.empty()) return true;
+    const std::vector<tidy::FieldProblem> problems =
+        tidy::CheckPaths(U8(edtSourceAddr->toPlainText()), U8(edtOutAddr->text()));
+    if (problems.empty()) return true;
+    // One problem a line, CR between.
+    std::string message;
+    for (tidy::FieldProblem p : problems) message += (message.empty() ? "" : "\r") + ProblemText(p);
     Pub.ShowInfo(message);
     return false;
 }
@@ -444,9 +474,8 @@ void TToolsFrm::RunTreatment(tidy::Treatment treatment) {
         break;
     case tidy::Treatment::Exclude: {
         request.exclusionPath = U8(edtExceptFile->text());
-        const std::string message = tidy::CheckExclusionMessage(request.exclusionPath);
-        if (!message.empty()) {
-            Pub.ShowInfo(message);
+        if (const auto problem = tidy::CheckExclusion(request.exclusionPath)) {
+            Pub.ShowInfo(ProblemText(*problem));
             return;
         }
         break;
@@ -477,8 +506,11 @@ void TToolsFrm::ShowRunResult(const tidy::RunResult& result) {
     case tidy::RunStatus::Cancelled:
         return;
     case tidy::RunStatus::WriteFailed:
+    case tidy::RunStatus::ReadFailed:
     case tidy::RunStatus::ExclusionUnreadable: {
-        std::string message = Text(result.status == tidy::RunStatus::WriteFailed ? "SaveErr" : kExceptErr);
+        std::string message = Text(result.status == tidy::RunStatus::WriteFailed  ? "SaveErr"
+                                   : result.status == tidy::RunStatus::ReadFailed ? kReadErr
+                                                                                   : kExceptErr);
         if (result.failure) message += "\n" + result.failure->path + "\n" + result.failure->reason;
         Pub.ShowError(message);
         return;
@@ -542,9 +574,16 @@ void TToolsFrm::Button14Click() {
 
 // ------------------------------------------------------------------- settings
 
-std::string TToolsFrm::SettingsPath() { return ExeDir() + "tools-setting.ini"; }
+std::string TToolsFrm::SettingsPath() const {
+    return env_.folderWritable ? SettingsFilePath(env_.folderWritable) : SettingsFilePath();
+}
 
 void TToolsFrm::SaveSettings() {
+    const std::string path = SettingsPath();
+    if (path.empty()) {
+        SettingsNotSaved("tools-setting.ini", "程序所在的文件夹不可写入，也找不到用户的主文件夹");
+        return;
+    }
     try {
         TStringList sources;
         for (const QString& line : edtSourceAddr->Lines()) sources.Add(U8(line));
@@ -554,16 +593,27 @@ void TToolsFrm::SaveSettings() {
         list.SetValue("exceptfile", SingleLine(edtExceptFile->text()));
         list.SetValue("count", SingleLine(SpinEdit1->Text()));
         list.SetValue("Edit1", SingleLine(Edit1->text()));
-        list.SaveToFile(SettingsPath());
-    } catch (const std::exception&) {
-        // Settings that cannot be written are not worth holding up the exit.
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        list.SaveToFile(path);
+    } catch (const EFileError& e) {
+        SettingsNotSaved(e.Path(), e.Reason());
+    } catch (const std::filesystem::filesystem_error& e) {
+        SettingsNotSaved(e.path1().string(), e.code().message());
+    } catch (const std::exception& e) {
+        SettingsNotSaved(path, e.what());
     }
+}
+
+// The fields are the only copy of the settings: the user hears that they
+// are lost, where and why, before the window goes.
+void TToolsFrm::SettingsNotSaved(const std::string& path, const std::string& reason) {
+    Pub.ShowError(Text(kSettingsErr) + "\n" + path + "\n" + reason);
 }
 
 void TToolsFrm::LoadSettings() {
     try {
         TStringList list;
-        list.LoadFromFile(SettingsPath());
+        list.LoadFromFile(SettingsPath());  // an empty path is no file
         TStringList sources;
         sources.SetCommaText(list.Value("sourceaddrlist"));
         QStringList lines;
@@ -594,6 +644,7 @@ void TToolsFrm::FormShow() {
         if (auto* view = qobject_cast<QWebEngineView*>(WebBrowser2)) view->setUrl(env_.updatePage);
 #endif
         lblCaption->setText(windowTitle());
+        FitLabel(lblCaption);
     } catch (...) {
         OpenHomePage();
         throw;

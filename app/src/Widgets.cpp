@@ -1,5 +1,6 @@
 #include "quillon/app/Widgets.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -9,6 +10,9 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QStyle>
+#include <QStyleOption>
+#include <QTextDocument>
 #include <QTabBar>
 #include <QTextCursor>
 #include <QUrl>
@@ -19,7 +23,25 @@
 
 // ---------------------------------------------------------------- TSpinEdit
 
-TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) { SetText(QStringLiteral("0")); }
+TSpinEdit::TSpinEdit(QWidget* parent) : QAbstractSpinBox(parent) {
+    SetText(QStringLiteral("0"));
+    connect(lineEdit(), &QLineEdit::textChanged, this, &TSpinEdit::TextChanged);
+}
+
+void TSpinEdit::TextChanged() {
+    const std::int64_t value = Value();
+    if (value == lastValue_) return;
+    lastValue_ = value;
+    emit valueChanged(value);
+    // Qt's own spin boxes tell assistive technology of a new value; this
+    // one does the same, whatever changed its text.
+    QAccessibleValueChangeEvent event(this, QVariant::fromValue<qint64>(value));
+    QAccessible::updateAccessibility(&event);
+}
+
+std::int64_t TSpinEdit::Minimum() noexcept { return std::numeric_limits<std::int64_t>::min(); }
+
+std::int64_t TSpinEdit::Maximum() noexcept { return std::numeric_limits<std::int64_t>::max(); }
 
 QString TSpinEdit::Text() const { return lineEdit()->text(); }
 
@@ -182,19 +204,51 @@ TRzPageControl::TRzPageControl(QWidget* parent) : QTabWidget(parent) {
     setDocumentMode(true);
 }
 
+// ------------------------------------------------------------------- TLabel
+
+TLabel::TLabel(QWidget* parent) : QLabel(parent) {}
+
+void TLabel::SetTextRaise(int pixels) {
+    if (pixels == raise_) return;
+    raise_ = pixels;
+    update();
+}
+
+void TLabel::paintEvent(QPaintEvent* event) {
+    const QString content = text();
+    const bool plain = textFormat() == Qt::PlainText || (textFormat() == Qt::AutoText && !Qt::mightBeRichText(content));
+    if (raise_ == 0 || !plain || wordWrap() || content.contains(QLatin1Char('\n')) || !pixmap().isNull()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As QLabel draws a plain text, from a rectangle raised by raise_.
+    QPainter painter(this);
+    drawFrame(&painter);
+    QRect r = contentsRect();
+    r.setTop(r.top() - raise_);
+    int flags = QStyle::visualAlignment(layoutDirection(), alignment());
+    if (buddy() && content.contains(QLatin1Char('&'))) {
+        flags |= Qt::TextShowMnemonic;
+        QStyleOption option;
+        option.initFrom(this);
+        if (!style()->styleHint(QStyle::SH_UnderlineShortcut, &option, this)) flags |= Qt::TextHideMnemonic;
+    }
+    style()->drawItemText(&painter, r, flags, palette(), isEnabled(), content, foregroundRole());
+}
+
 // -------------------------------------------------------------- TClickLabel
 
-TClickLabel::TClickLabel(QWidget* parent) : QLabel(parent) {}
+TClickLabel::TClickLabel(QWidget* parent) : TLabel(parent) {}
 
 void TClickLabel::mousePressEvent(QMouseEvent* event) {
     pressed_ = event->button() == Qt::LeftButton;
-    QLabel::mousePressEvent(event);
+    TLabel::mousePressEvent(event);
 }
 
 void TClickLabel::mouseReleaseEvent(QMouseEvent* event) {
     const bool click = pressed_ && event->button() == Qt::LeftButton && rect().contains(event->position().toPoint());
     pressed_ = false;
-    QLabel::mouseReleaseEvent(event);
+    TLabel::mouseReleaseEvent(event);
     if (click) emit clicked();
 }
 

@@ -1,8 +1,8 @@
 // Shows the window with example fields and saves a picture of it:
 //   quillon-screenshot OUTPUT.png [PAGE]
 // PAGE is 0 for the tidying page (the default), 1 for About, 2 for update.
-// Nothing is read from or written to the program's own folder, and no
-// browser is started.
+// Nothing is read from or written to the program's own folder or the
+// user's configuration folder, and no browser is started.
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -43,7 +43,10 @@ int main(int argc, char** argv) {
     TQuietPresenter presenter;
     TPub::SetPresenter(&presenter);
     QTemporaryDir dir;
-    SetExeDirOverride(dir.path().toStdString());  // no settings or language file
+    // No settings or language file, neither beside the program nor in the
+    // user's configuration folder.
+    SetExeDirOverride(dir.path().toStdString());
+    qputenv("XDG_CONFIG_HOME", dir.path().toLocal8Bit());
 
     TNoBrowser opener;
     TToolsEnv env;

@@ -66,17 +66,6 @@ constexpr std::string_view kHelp =
     "exit status: 0 done; 1 an output could not be written or the exclusion file\n"
     "not read; 2 usage error.\n";
 
-struct TreatmentName {
-    std::string_view name;
-    tidy::Treatment treatment;
-};
-constexpr TreatmentName kTreatments[] = {
-    {"group", tidy::Treatment::Group},   {"sort", tidy::Treatment::Sort},
-    {"merge", tidy::Treatment::Merge},   {"split", tidy::Treatment::Split},
-    {"dedupe", tidy::Treatment::Dedupe}, {"exclude", tidy::Treatment::Exclude},
-    {"delete", tidy::Treatment::Delete},
-};
-
 struct UsageError {
     std::string message;
 };
@@ -93,6 +82,16 @@ struct Options {
     bool version = false;
     std::vector<std::string> sources;
 };
+
+// The command line's words for a field left blank.
+std::string ProblemText(tidy::FieldProblem problem) {
+    switch (problem) {
+        case tidy::FieldProblem::SourceBlank: return "the source paths are blank";
+        case tidy::FieldProblem::OutputBlank: return "the output path is blank";
+        case tidy::FieldProblem::ExclusionBlank: return "the exclusion path is blank";
+    }
+    return "a field is blank";
+}
 
 std::string Quote(std::string_view s) {
     std::string r = "\"";
@@ -129,15 +128,10 @@ Options Parse(int argc, char** argv) {
         return o;
     }
     if (!args[0].empty() && args[0][0] == '-') throw UsageError{"unknown option " + Quote(args[0]) + "; a treatment comes first"};
-    bool known = false;
-    for (const TreatmentName& t : kTreatments) {
-        if (t.name == args[0]) {
-            o.treatmentName = t.name;
-            o.treatment = t.treatment;
-            known = true;
-        }
-    }
-    if (!known) throw UsageError{"unknown treatment " + Quote(args[0])};
+    const std::optional<tidy::Treatment> treatment = tidy::ParseTreatment(args[0]);
+    if (!treatment) throw UsageError{"unknown treatment " + Quote(args[0])};
+    o.treatment = *treatment;
+    o.treatmentName = tidy::TreatmentName(*treatment);
     ++i;
 
     bool optionsEnded = false;
@@ -195,12 +189,10 @@ Options Parse(int argc, char** argv) {
     if (o.help || o.version) return o;
 
     if (!o.output) throw UsageError{"no output file given (-o OUTPUT)"};
-    if (IsBlankText(*o.output)) throw UsageError{"the output path is blank"};
     if (o.sources.empty()) throw UsageError{"no source file given"};
-    bool anySource = false;
-    for (const std::string& s : o.sources)
-        if (!IsBlankText(s)) anySource = true;
-    if (!anySource) throw UsageError{"the source paths are blank"};
+    std::string sourceText;
+    for (const std::string& s : o.sources) sourceText += s + "\n";
+    for (tidy::FieldProblem problem : tidy::CheckPaths(sourceText, *o.output)) throw UsageError{ProblemText(problem)};
 
     switch (o.treatment) {
         case tidy::Treatment::Split: {
@@ -212,7 +204,7 @@ Options Parse(int argc, char** argv) {
         }
         case tidy::Treatment::Exclude:
             if (!o.exclusion) throw UsageError{"exclude needs --exclusion FILE"};
-            if (IsBlankText(*o.exclusion)) throw UsageError{"the exclusion path is blank"};
+            if (const auto problem = tidy::CheckExclusion(*o.exclusion)) throw UsageError{ProblemText(*problem)};
             break;
         case tidy::Treatment::Delete:
             if (!o.keyword) throw UsageError{"delete needs --keyword TEXT (it may be blank)"};
@@ -328,6 +320,11 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
                 err << "; no file was changed\n";
             else
                 err << "; " << Plural(r.filesWritten, "file was", "files were") << " already replaced\n";
+            return kExitFailed;
+        }
+        case tidy::RunStatus::ReadFailed: {
+            const tidy::FileFailure& f = *r.failure;
+            err << kProgram << ": error: cannot read " << Quote(f.path) << ": " << f.reason << "; no file was changed\n";
             return kExitFailed;
         }
         case tidy::RunStatus::ExclusionUnreadable: {

@@ -33,5 +33,12 @@ EFCreateError::EFCreateError(const std::string& path, int code)
 EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
     : EFileError(Quoted("Cannot create file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0) {}
 
+EReadError::EReadError(const std::string& path, int code)
+    : EFileError(Quoted("Cannot read file", AbsolutePath(path), SystemReason(code)), AbsolutePath(path),
+                 SystemReason(code), code) {}
+
+EReadError::EReadError(const std::string& path, const std::string& reason)
+    : EFileError(Quoted("Cannot read file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0) {}
+
 EWriteError::EWriteError(const std::string& path, int code)
     : EFileError("Stream write error", AbsolutePath(path), SystemReason(code), code) {}

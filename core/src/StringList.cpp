@@ -10,11 +10,12 @@
 #include <new>
 #include <utility>
 
+#include "RecordSort.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileWriter.h"
 #include "quillon/core/LineScan.h"
-#include "quillon/core/MappedFile.h"
+#include "quillon/core/TextReader.h"
 #include "quillon/core/TextUtil.h"
 
 namespace {
@@ -28,8 +29,6 @@ std::uint32_t CheckedLength(std::size_t n) {
         throw EStringListError("Line too long (" + IntToStr(static_cast<std::int64_t>(n)) + " bytes)");
     return static_cast<std::uint32_t>(n);
 }
-
-std::string_view WholeLine(std::string_view line) { return line; }
 
 }  // namespace
 
@@ -199,242 +198,21 @@ std::ptrdiff_t TStringList::IndexOf(std::string_view text) const {
     return -1;
 }
 
-namespace {
 
-// The sort: an in-place most-significant-byte radix sort of the records
-// themselves, moving each record together with an 8-byte key that holds
-// the folded bytes of its sort key from `depth` on. Sorting works on the
-// keys alone for 8 bytes before they are refilled from the lines, so the
-// lines' bytes are read once per 8 bytes of shared prefix; short ranges
-// finish with an insertion sort. Extra memory: the keys, 8 bytes a line.
-constexpr std::uint64_t kOnes = 0x0101010101010101ull;
-
-// A..Z to a..z in each of 8 bytes.
-inline std::uint64_t Fold8(std::uint64_t x) noexcept {
-    const std::uint64_t low = x & (0x7F * kOnes);
-    const std::uint64_t atLeastA = low + (0x80 - 'A') * kOnes;
-    const std::uint64_t aboveZ = low + (0x80 - 'Z' - 1) * kOnes;
-    const std::uint64_t upper = atLeastA & ~aboveZ & ~x & (0x80 * kOnes);
-    return x | (upper >> 2);
-}
-
-// The folded bytes of `s` from `depth` on, big-endian, padded with zeros.
-inline std::uint64_t KeyBytes(std::string_view s, std::size_t depth) noexcept {
-    if (depth >= s.size()) return 0;
-    std::uint64_t v = 0;
-    const std::size_t n = s.size() - depth;
-    if (n >= 8) {
-        std::memcpy(&v, s.data() + depth, 8);
-    } else {
-        unsigned char buf[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        std::memcpy(buf, s.data() + depth, n);
-        std::memcpy(&v, buf, 8);
-    }
-    return __builtin_bswap64(Fold8(v));
-}
-
-class RecordSorter {
-public:
-    RecordSorter(TStringList::Line* lines, std::uint64_t* keys, TStringList::KeyFn key)
-        : lines_(lines), keys_(keys), key_(key) {}
-
-    void Run(std::size_t n) {
-        for (std::size_t i = 0; i < n; ++i) keys_[i] = KeyBytes(KeyOf(lines_[i]), 0);
-        std::vector<Range> todo{{0, n, 0, 0}};
-        while (!todo.empty()) {
-            const Range r = todo.back();
-            todo.pop_back();
-            SortRange(r, todo);
-        }
-        ResolveTies();
-    }
-
-private:
-    using Line = TStringList::Line;
-    // Every line of [a, b) agrees, folded and padded with zeros, on the
-    // bytes before depth + byte; the keys hold the bytes from `depth` on.
-    struct Range {
-        std::size_t a, b, depth;
-        unsigned byte;
-    };
-    // Runs of equal keys in finished short ranges; their order needs the
-    // lines' bytes. They wait in batches, so that the lines of the next runs
-    // are fetched from memory while a run is sorted.
-    struct Tie {
-        std::size_t a, b, depth;
-    };
-    static constexpr std::size_t kSmall = 24;
-    static constexpr std::size_t kTieBatch = 512;
-    static constexpr std::size_t kTieAhead = 8;
-
-    std::string_view KeyOf(const Line& l) const { return key_(l.View()); }
-
-    void SortRange(Range r, std::vector<Range>& todo) {
-        std::size_t a = r.a, depth = r.depth;
-        const std::size_t b = r.b;
-        unsigned byte = r.byte;
-        for (;;) {
-            if (b - a <= kSmall) {
-                InsertionSort(a, b, depth);
-                return;
-            }
-            if (byte == 8) {
-                depth += 8;
-                byte = 0;
-                for (std::size_t i = a; i < b; ++i) {
-                    if (i + kPrefetchAhead < b) __builtin_prefetch(lines_[i + kPrefetchAhead].data + depth);
-                    keys_[i] = KeyBytes(KeyOf(lines_[i]), depth);
-                }
-            }
-            const unsigned shift = 56 - 8 * byte;
-            std::size_t count[256] = {};
-            for (std::size_t i = a; i < b; ++i) ++count[(keys_[i] >> shift) & 0xFF];
-            const unsigned first = (keys_[a] >> shift) & 0xFF;
-            if (count[first] == b - a) {  // one byte value: nothing moves
-                if (first == 0) a = SplitEnded(a, b, depth + byte);
-                ++byte;
-                continue;
-            }
-            Distribute(a, b, shift, count);
-            std::size_t pos = a;
-            for (unsigned d = 0; d < 256; ++d) {
-                std::size_t start = pos;
-                pos += count[d];
-                if (d == 0 && count[d] > 1) start = SplitEnded(start, pos, depth + byte);
-                if (pos - start > 1) todo.push_back({start, pos, depth, byte + 1});
-            }
-            return;
-        }
-    }
-
-    // American flag sort of [a, b) by the key byte at `shift`.
-    void Distribute(std::size_t a, std::size_t b, unsigned shift, const std::size_t* count) {
-        std::size_t head[256], tail[256];
-        std::size_t pos = a;
-        for (unsigned d = 0; d < 256; ++d) {
-            head[d] = pos;
-            pos += count[d];
-            tail[d] = pos;
-        }
-        (void)b;
-        for (unsigned d = 0; d < 256; ++d) {
-            while (head[d] < tail[d]) {
-                std::uint64_t k = keys_[head[d]];
-                unsigned dk = (k >> shift) & 0xFF;
-                if (dk == d) {
-                    ++head[d];
-                    continue;
-                }
-                Line l = lines_[head[d]];
-                do {
-                    const std::size_t h = head[dk]++;
-                    std::swap(k, keys_[h]);
-                    std::swap(l, lines_[h]);
-                    dk = (k >> shift) & 0xFF;
-                } while (dk != d);
-                keys_[head[d]] = k;
-                lines_[head[d]] = l;
-                ++head[d];
-            }
-        }
-    }
-
-    // Lines of [a, b) whose zero byte at `at` is padding end exactly there
-    // (a shorter one would have been split off at its own end): they are
-    // equal and go first. Returns where the lines that go on begin.
-    std::size_t SplitEnded(std::size_t a, std::size_t b, std::size_t at) {
-        std::size_t mid = a;
-        for (std::size_t i = a; i < b; ++i) {
-            if (KeyOf(lines_[i]).size() > at) continue;
-            std::swap(keys_[i], keys_[mid]);
-            std::swap(lines_[i], lines_[mid]);
-            ++mid;
-        }
-        return mid;
-    }
-
-    // Lines whose keys agree, zero-padded, up to depth + 8: compare on from
-    // where the shorter one may end.
-    bool Less(const Line& x, const Line& y, std::size_t depth) const {
-        const std::string_view sx = KeyOf(x), sy = KeyOf(y);
-        const std::size_t from = std::min({depth + 8, sx.size(), sy.size()});
-        return cmp::CompareText(sx.substr(from), sy.substr(from)) < 0;
-    }
-
-    // Sorts a short range by its keys; runs of equal keys are left for
-    // ResolveTies().
-    void InsertionSort(std::size_t a, std::size_t b, std::size_t depth) {
-        for (std::size_t i = a + 1; i < b; ++i) {
-            const std::uint64_t k = keys_[i];
-            const Line l = lines_[i];
-            std::size_t j = i;
-            while (j > a && k < keys_[j - 1]) {
-                keys_[j] = keys_[j - 1];
-                lines_[j] = lines_[j - 1];
-                --j;
-            }
-            keys_[j] = k;
-            lines_[j] = l;
-        }
-        for (std::size_t s = a; s < b;) {
-            std::size_t e = s + 1;
-            while (e < b && keys_[e] == keys_[s]) ++e;
-            if (e - s > 1) {
-                ties_.push_back({s, e, depth});
-                if (ties_.size() == kTieBatch) ResolveTies();
-            }
-            s = e;
-        }
-    }
-
-    void Prefetch(const Tie& t) const {
-        for (std::size_t i = t.a; i < t.b; ++i) {
-            __builtin_prefetch(lines_[i].data);
-            if (lines_[i].len > 0) __builtin_prefetch(lines_[i].data + lines_[i].len - 1);
-        }
-    }
-
-    void ResolveTies() {
-        const std::size_t n = ties_.size();
-        for (std::size_t t = 0; t < n && t < kTieAhead; ++t) Prefetch(ties_[t]);
-        for (std::size_t t = 0; t < n; ++t) {
-            if (t + kTieAhead < n) Prefetch(ties_[t + kTieAhead]);
-            const Tie& tie = ties_[t];
-            for (std::size_t i = tie.a + 1; i < tie.b; ++i) {
-                const Line l = lines_[i];
-                std::size_t j = i;
-                while (j > tie.a && Less(l, lines_[j - 1], tie.depth)) {
-                    lines_[j] = lines_[j - 1];
-                    --j;
-                }
-                lines_[j] = l;
-            }
-        }
-        ties_.clear();
-    }
-
-    Line* lines_;
-    std::uint64_t* keys_;
-    TStringList::KeyFn key_;
-    std::vector<Tie> ties_;
-};
-
-}  // namespace
-
-void TStringList::SortRecords(KeyFn key) {
-    if (lines_.size() < 2) return;
-    std::vector<std::uint64_t> keys(lines_.size());
-    RecordSorter(lines_.data(), keys.data(), key).Run(lines_.size());
-}
-
-void TStringList::Sort() {
-    if (sorted_ || lines_.size() < 2) return;
-    SortRecords(&WholeLine);
-}
-
-void TStringList::SortByKey(KeyFn key) {
+void TStringList::Sort(const std::atomic<bool>* abort) {
     if (sorted_) return;
-    SortRecords(key);
+    SortLineRecords(lines_.data(), lines_.size(), &WholeLine, abort);
+}
+
+void TStringList::SortByKey(KeyFn key, const std::atomic<bool>* abort) {
+    if (sorted_) return;
+    SortLineRecords(lines_.data(), lines_.size(), key, abort);
+}
+
+void TStringList::SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort) {
+    if (last > lines_.size()) last = lines_.size();
+    if (first >= last) return;
+    SortLineRecords(lines_.data() + first, last - first, key, abort);
 }
 
 void TStringList::SetSorted(bool on) {
@@ -485,14 +263,6 @@ std::size_t CountLines(std::string_view bytes) {
     return count;
 }
 
-std::shared_ptr<TMappedFile> MapFile(const std::string& path) {
-    try {
-        return std::make_shared<TMappedFile>(path);
-    } catch (const std::bad_alloc&) {
-        throw EFOpenError(path, ENOMEM);
-    }
-}
-
 }  // namespace
 
 void TStringList::AddLinesOf(std::string_view bytes) {
@@ -515,20 +285,20 @@ void TStringList::SetText(std::string_view text) {
 }
 
 void TStringList::LoadFromFile(const std::string& path) {
-    auto file = MapFile(path);  // throws before the list changes
+    TFileText file = ReadFileText(path);  // throws before the list changes
     Records fresh;
-    if (!sorted_) GrowFor(fresh, CountLines(file->Bytes()), path);
+    if (!sorted_) GrowFor(fresh, file.lines, path);
     Clear();
     lines_.swap(fresh);
-    blocks_.push_back(file);
-    AddLinesOf(file->Bytes());
+    blocks_.insert(blocks_.end(), file.blocks.begin(), file.blocks.end());
+    for (std::string_view chunk : file.chunks) AddLinesOf(chunk);
 }
 
 void TStringList::AppendFromFile(const std::string& path) {
-    auto file = MapFile(path);
-    if (!sorted_) GrowFor(lines_, CountLines(file->Bytes()), path);
-    blocks_.push_back(file);
-    AddLinesOf(file->Bytes());
+    TFileText file = ReadFileText(path);
+    if (!sorted_) GrowFor(lines_, file.lines, path);
+    blocks_.insert(blocks_.end(), file.blocks.begin(), file.blocks.end());
+    for (std::string_view chunk : file.chunks) AddLinesOf(chunk);
 }
 
 void TStringList::SaveToFile(const std::string& path) const {
@@ -658,7 +428,12 @@ void TStringList::Assign(const TStringList& source) {
     const auto sourceBlocks = source.blocks_;
     Clear();
     blocks_ = sourceBlocks;
-    for (const Line& l : sourceLines) {
+    PlaceEach(sourceLines);
+}
+
+// In sorted mode each line is placed, and the policy applies, as when added.
+void TStringList::PlaceEach(const Records& source) {
+    for (const Line& l : source) {
         std::ptrdiff_t index = 0;
         if (SortedPlace(l.View(), index)) InsertAt(static_cast<std::size_t>(index), l.View(), l.tag);
     }
@@ -672,18 +447,7 @@ void TStringList::AppendList(const TStringList& other) {
         lines_.insert(lines_.end(), source.begin(), source.end());
         return;
     }
-    // In sorted mode each line is placed, and the policy applies, as when added.
-    for (const Line& l : source) {
-        std::ptrdiff_t index = 0;
-        if (SortedPlace(l.View(), index)) InsertAt(static_cast<std::size_t>(index), l.View(), l.tag);
-    }
-}
-
-void TStringList::Compact(const std::vector<bool>& keep) {
-    std::size_t out = 0;
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (i < keep.size() && keep[i]) lines_[out++] = lines_[i];
-    lines_.resize(out);
+    PlaceEach(source);
 }
 
 void TStringList::RemoveAdjacentDuplicates() {

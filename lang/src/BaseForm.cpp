@@ -6,7 +6,7 @@
 #include <QScreen>
 #include <QWindow>
 
-#include "quillon/core/PathUtil.h"
+#include "quillon/lang/ConfigPlaces.h"
 #include "quillon/lang/Language.h"
 
 namespace {
@@ -75,8 +75,8 @@ void TBaseFrm::FormCreate() {
         FLanguage->WalkControls(this, true);
         FLanguage->AddText("FormCaption", windowTitle().toUtf8().toStdString());
         RegisterTexts();
-        const std::string path = ExeDir() + "ToolsBig5.ini";
-        if (!FileExists(path)) return;
+        const std::string path = LanguageFilePath();
+        if (path.empty()) return;
         FLanguage->LoadFromIni(path, objectName().toUtf8().toStdString());
         FLanguage->WalkControls(this, false);
         setWindowTitle(QString::fromStdString(FLanguage->GetText("FormCaption")));

@@ -1,5 +1,7 @@
 #include "quillon/lang/Language.h"
 
+#include "quillon/core/Errors.h"
+
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
@@ -150,7 +152,9 @@ std::string TeLanguage::GetText(std::string_view name) const {
     try {
         std::ptrdiff_t index = 0;
         if (FNames.Find(name, index)) return std::string(FTexts.Get(FNames.Tag(index)));
-    } catch (...) {
+    } catch (const EStringListError&) {
+        // A tag that points past the texts (a table filled by hand): the
+        // name has no text, as an unknown name has none.
     }
     return {};
 }
@@ -162,8 +166,9 @@ void TeLanguage::LoadFromIni(const std::string& path, const std::string& section
         try {
             const std::string value = ini.ReadString(section, FNames[i], "");
             FTexts.Put(FNames.Record(i).tag, value);
-        } catch (...) {
-            // This name keeps its text; the others are still read.
+        } catch (const EStringListError&) {
+            // A tag that points past the texts: this name keeps its text;
+            // the others are still read.
         }
     }
 }
@@ -187,16 +192,13 @@ void TeLanguage::AddControlText(const QObject* parent, const QObject* control, s
 
 void TeLanguage::WalkControls(QWidget* control, bool collect) {
     if (!collect && control->isWindow()) {
-        try {
-            SetDefaultFont(control);
-            QFont menu = QApplication::font("QMenu");
-            UseDefaultFont(menu);
-            QApplication::setFont(menu, "QMenu");
-            QFont tip = QToolTip::font();
-            UseDefaultFont(tip);
-            QToolTip::setFont(tip);
-        } catch (...) {
-        }
+        SetDefaultFont(control);
+        QFont menu = QApplication::font("QMenu");
+        UseDefaultFont(menu);
+        QApplication::setFont(menu, "QMenu");
+        QFont tip = QToolTip::font();
+        UseDefaultFont(tip);
+        QToolTip::setFont(tip);
     }
 
     // Qt has no per-control input-method name like the edit's ImeName, so

@@ -122,11 +122,11 @@ void TUpdatePageTest::noticeInsteadOfBrowser() {
     QVERIFY(!frm.WebBrowser2);
     QVERIFY(!frm.findChild<QWidget*>(QStringLiteral("WebBrowser2")));
     QVERIFY(frm.lblBrowserNotice);
-    QVERIFY(frm.lblBrowserNotice->text().contains(update.toString()));
+    QVERIFY(frm.lblBrowserLink->text().contains(update.toString()));
     frm.show();
     frm.RzPageControl1->setCurrentWidget(frm.TabSheet10);
     QTest::mouseClick(frm.SpeedButton43, Qt::LeftButton);  // nothing to reload, nothing breaks
-    emit frm.lblBrowserNotice->linkActivated(update.toString());
+    emit frm.lblBrowserLink->linkActivated(update.toString());
     QCOMPARE(f.opener.opened, (std::vector<QUrl>{HomePageUrl(), update}));
     QVERIFY(f.presenter.boxes.empty());
 }
@@ -148,7 +148,7 @@ void TUpdatePageTest::rootWithSandboxOnGetsNotice() {
         QCOMPARE(frm.BrowserMode(), TBrowserMode::Notice);
         QVERIFY(!frm.WebBrowser2);
         QVERIFY(frm.lblBrowserNotice);
-        QVERIFY(frm.lblBrowserNotice->text().contains(UpdatePageUrl().toString()));
+        QVERIFY(frm.lblBrowserLink->text().contains(UpdatePageUrl().toString()));
     }
     if (hadDisable) qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
     if (hadFlags) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags); else qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");

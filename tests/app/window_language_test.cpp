@@ -125,10 +125,11 @@ private slots:
             std::ptrdiff_t i = -1;
             return names.Find(name, i) ? names.Tag(i) : -1;
         };
-        const char* order[] = {"FormCaption", "DisCap",    "ConCap", "ConnErr", "Unit",    "TextFile",  "SaveErr",
-                               "FileExist",   "BefDel",    "BefDelAll", "BefExit", "SkipSrc", "SkipMore", "ExceptErr"};
+        const char* order[] = {"FormCaption", "DisCap",    "ConCap",    "ConnErr", "Unit",    "TextFile",
+                               "SaveErr",     "FileExist", "BefDel",    "BefDelAll", "BefExit", "SkipSrc",
+                               "SkipMore",    "ExceptErr", "ReadErr",   "SettingsErr", "QtLocale"};
         for (std::size_t i = 1; i < std::size(order); ++i) QCOMPARE(tagOf(order[i]), tagOf(order[i - 1]) + 1);
-        QCOMPARE(tagOf("ExceptErr") + 1, static_cast<std::int32_t>(names.Count()));
+        QCOMPARE(tagOf(order[std::size(order) - 1]) + 1, static_cast<std::int32_t>(names.Count()));
         QCOMPARE(S(frm.Language()->GetText("FileExist")), QString::fromUtf8("文件[%s]已存在，确认要覆盖吗？"));
     }
 

@@ -394,13 +394,7 @@ TEST(Copies, AMovedFromListCanBeUsedAgainWithoutTouchingTheOther) {
     EXPECT_EQ(Lines(c), (V{"first", "third", "fifth"}));
 }
 
-TEST(Bulk, CompactRemoveIfAndAppend) {
-    TStringList list = ListOf({"a", "b", "c", "d"});
-    list.Compact({true, false, true, false});
-    EXPECT_EQ(Lines(list), (V{"a", "c"}));
-    list.Compact({true});  // lines past the mask are not kept
-    EXPECT_EQ(Lines(list), (V{"a"}));
-
+TEST(Bulk, RemoveIfAndAppend) {
     TStringList mails = ListOf({"x@qq.com", "spam@a.cn", "y@qq.com", "SPAM@b.cn"});
     EXPECT_EQ(mails.RemoveIf([](std::string_view s) { return s.substr(0, 4) == "spam"; }), 1u);
     EXPECT_EQ(Lines(mails), (V{"x@qq.com", "y@qq.com", "SPAM@b.cn"}));

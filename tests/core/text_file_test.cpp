@@ -17,7 +17,7 @@
 #include "TempDirTest.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileWriter.h"
-#include "quillon/core/MappedFile.h"
+#include "quillon/core/SourceFile.h"
 #include "quillon/core/StringList.h"
 
 using namespace testsupport;
@@ -229,15 +229,17 @@ TEST_F(TextFileTest, SavingKeepsThePermissionBitsAndFollowsLinks) {
     EXPECT_EQ(Mode(path), 0640u);
 }
 
-// Sizes are 64-bit: a file over 4 GiB (sparse, so it costs no disk) maps
-// whole, and its text ends at the first NUL as any other.
+// Sizes are 64-bit: a file over 4 GiB (sparse, so it costs no disk) has
+// its whole size, and its text ends at the first NUL as any other.
 TEST_F(TextFileTest, FilesOver4GiBAreNotCutToTheirLow32Bits) {
     const std::string path = Write("big.txt", "ab\r\ncd");
     const std::uint64_t size = (std::uint64_t{1} << 32) + 5;
     ASSERT_EQ(::truncate(path.c_str(), static_cast<off_t>(size)), 0);
-    TMappedFile file(path);
-    EXPECT_EQ(file.Bytes().size(), size);
-    EXPECT_EQ(file.Bytes().substr(0, 6), "ab\r\ncd");
+    TSourceFile file(path);
+    EXPECT_EQ(file.Size(), size);
+    char head[6];
+    ASSERT_EQ(file.Read(head, 6), 6u);
+    EXPECT_EQ(std::string(head, 6), "ab\r\ncd");
     TStringList list;
     list.LoadFromFile(path);
     EXPECT_EQ(Lines(list), (V{"ab", "cd"}));

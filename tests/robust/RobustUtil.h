@@ -51,29 +51,16 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
-constexpr tidy::Treatment kAllTreatments[] = {tidy::Treatment::Group,  tidy::Treatment::Sort,
-                                              tidy::Treatment::Merge,  tidy::Treatment::Split,
-                                              tidy::Treatment::Dedupe, tidy::Treatment::Exclude,
-                                              tidy::Treatment::Delete};
+using tidy::kAllTreatments;
 
-inline const char* TreatmentName(tidy::Treatment t) {
-    switch (t) {
-        case tidy::Treatment::Group: return "group";
-        case tidy::Treatment::Sort: return "sort";
-        case tidy::Treatment::Merge: return "merge";
-        case tidy::Treatment::Split: return "split";
-        case tidy::Treatment::Dedupe: return "dedupe";
-        case tidy::Treatment::Exclude: return "exclude";
-        case tidy::Treatment::Delete: return "delete";
-    }
-    return "?";
-}
+// A treatment's name as GoogleTest's messages and the command line spell it.
+inline std::string Named(tidy::Treatment t) { return std::string(tidy::TreatmentName(t)); }
 
 }  // namespace robust
 
 namespace tidy {
 // Treatments by name in GoogleTest's messages.
-inline void PrintTo(Treatment t, std::ostream* os) { *os << robust::TreatmentName(t); }
+inline void PrintTo(Treatment t, std::ostream* os) { *os << robust::Named(t); }
 }  // namespace tidy
 
 namespace robust {
@@ -138,7 +125,7 @@ inline CliRun CliProcess(const std::vector<std::string>& args, rlim_t addressSpa
 
 // The command line of a request.
 inline std::vector<std::string> CliArgs(const tidy::RunRequest& req) {
-    std::vector<std::string> a{TreatmentName(req.treatment), "-o", req.output};
+    std::vector<std::string> a{Named(req.treatment), "-o", req.output};
     if (req.treatment == tidy::Treatment::Split) a.insert(a.end(), {"--size", std::to_string(req.splitSize)});
     if (req.treatment == tidy::Treatment::Exclude) a.insert(a.end(), {"--exclusion", req.exclusionPath});
     if (req.treatment == tidy::Treatment::Delete) a.insert(a.end(), {"--keyword", req.keyword});

@@ -148,7 +148,7 @@ TEST_P(WriteFaults, FailureIsReportedAndNoFileChanges) {
 
 std::string FaultCaseName(const ::testing::TestParamInfo<FaultParam>& info) {
     const auto [t, f, v] = info.param;
-    return std::string(TreatmentName(t)) + "_" + FaultName(f) + (v == Via::Engine ? "_Engine" : "_Cli");
+    return std::string(Named(t)) + "_" + FaultName(f) + (v == Via::Engine ? "_Engine" : "_Cli");
 }
 
 INSTANTIATE_TEST_SUITE_P(All, WriteFaults,

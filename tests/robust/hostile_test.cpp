@@ -104,7 +104,7 @@ TEST_P(HostileContent, DocumentedResult) {
 
 std::string ContentName(const ::testing::TestParamInfo<ContentParam>& info) {
     const auto [i, t, p] = info.param;
-    return std::string(kContents[i].name) + "_" + TreatmentName(t) + (p ? "_Cli" : "_Engine");
+    return std::string(kContents[i].name) + "_" + Named(t) + (p ? "_Cli" : "_Engine");
 }
 
 INSTANTIATE_TEST_SUITE_P(All, HostileContent,
@@ -171,7 +171,7 @@ TEST_P(LongLists, DocumentedResult) {
 
 std::string LongListName(const ::testing::TestParamInfo<std::tuple<int, Treatment>>& info) {
     static const char* kinds[] = {"OnePrefix", "TwoPrefixes", "Mixed"};
-    return std::string(kinds[std::get<0>(info.param)]) + "_" + TreatmentName(std::get<1>(info.param));
+    return std::string(kinds[std::get<0>(info.param)]) + "_" + Named(std::get<1>(info.param));
 }
 
 INSTANTIATE_TEST_SUITE_P(All, LongLists,
@@ -244,7 +244,7 @@ TEST_P(NotARegularFile, IsSkippedWithItsReasonAndTheRestIsWritten) {
 
 std::string EntryName(const ::testing::TestParamInfo<EntryParam>& info) {
     const auto [i, t, p] = info.param;
-    return std::string(kEntries[i].name) + "_" + TreatmentName(t) + (p ? "_Cli" : "_Engine");
+    return std::string(kEntries[i].name) + "_" + Named(t) + (p ? "_Cli" : "_Engine");
 }
 
 INSTANTIATE_TEST_SUITE_P(All, NotARegularFile,
@@ -308,7 +308,7 @@ TEST_P(SourceListedManyTimes, ContributesItsLinesEachTime) {
 }
 
 std::string ManyTimesName(const ::testing::TestParamInfo<std::tuple<Treatment, bool>>& info) {
-    return std::string(TreatmentName(std::get<0>(info.param))) + (std::get<1>(info.param) ? "_Cli" : "_Engine");
+    return std::string(Named(std::get<0>(info.param))) + (std::get<1>(info.param) ? "_Cli" : "_Engine");
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SourceListedManyTimes,
@@ -340,7 +340,7 @@ TEST_P(OutputAndExclusionAreSources, SourcesAreReadBeforeTheyAreReplaced) {
     EXPECT_TRUE(testsupport::TempLeftovers(d).empty());
 }
 
-std::string TreatmentCaseName(const ::testing::TestParamInfo<Treatment>& info) { return TreatmentName(info.param); }
+std::string TreatmentCaseName(const ::testing::TestParamInfo<Treatment>& info) { return Named(info.param); }
 
 INSTANTIATE_TEST_SUITE_P(All, OutputAndExclusionAreSources, ::testing::ValuesIn(kAllTreatments), TreatmentCaseName);
 

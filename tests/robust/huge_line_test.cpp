@@ -29,7 +29,7 @@ TEST(HugeLine, EveryKindOfTreatmentWritesItWhole) {
         {Treatment::Split, "", "", ""},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(TreatmentName(c.treatment));
+        SCOPED_TRACE(Named(c.treatment));
         auto req = testsupport::Request(c.treatment, {source}, d / "out.txt");
         req.exclusionPath = c.exclusion;
         req.keyword = c.keyword;

@@ -46,6 +46,7 @@ inline const char* StatusName(tidy::RunStatus s) {
         case tidy::RunStatus::Done: return "Done";
         case tidy::RunStatus::Cancelled: return "Cancelled";
         case tidy::RunStatus::WriteFailed: return "WriteFailed";
+        case tidy::RunStatus::ReadFailed: return "ReadFailed";
         case tidy::RunStatus::ExclusionUnreadable: return "ExclusionUnreadable";
     }
     return "?";

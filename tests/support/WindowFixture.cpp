@@ -1,6 +1,5 @@
 #include "WindowFixture.h"
 
-#include "quillon/core/PathUtil.h"
 #include "quillon/core/Pub.h"
 
 std::optional<QStringList> TScriptedChooser::Choose(QWidget*, Kind kind) {

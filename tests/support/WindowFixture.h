@@ -19,6 +19,7 @@
 #include "quillon/app/AppSetup.h"
 #include "quillon/app/Services.h"
 #include "quillon/app/ToolsFrm.h"
+#include "quillon/core/PathUtil.h"
 
 // Answers the file choosers from a queue; an empty queue cancels.
 class TScriptedChooser : public TFileChooser {

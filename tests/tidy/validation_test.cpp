@@ -5,29 +5,41 @@
 
 namespace {
 
-TEST(CheckPathsMessage, BothFilledIsEmpty) {
-    EXPECT_EQ(tidy::CheckPathsMessage("a.txt", "out.txt"), "");
-    EXPECT_EQ(tidy::CheckPathsMessage("\r\n  a.txt\r\n", " out.txt "), "");
+using tidy::FieldProblem;
+using Problems = std::vector<FieldProblem>;
+
+struct PathsCase {
+    const char* source;
+    const char* output;
+    Problems expected;
+};
+
+class CheckPathsCases : public ::testing::TestWithParam<PathsCase> {};
+
+TEST_P(CheckPathsCases, FindsTheBlankFieldsSourceFirst) {
+    EXPECT_EQ(tidy::CheckPaths(GetParam().source, GetParam().output), GetParam().expected);
 }
 
-TEST(CheckPathsMessage, SourceBlankCountsSpacesAndEmptyLines) {
-    EXPECT_EQ(tidy::CheckPathsMessage("", "out.txt"), "源地址地址为空！");
-    EXPECT_EQ(tidy::CheckPathsMessage("   \r\n\r\n \t", "out.txt"), "源地址地址为空！");
+// Spaces, tabs and empty lines alone count as blank.
+INSTANTIATE_TEST_SUITE_P(Fields, CheckPathsCases,
+                         ::testing::Values(PathsCase{"a.txt", "out.txt", {}},
+                                           PathsCase{"\r\n  a.txt\r\n", " out.txt ", {}},
+                                           PathsCase{"", "out.txt", {FieldProblem::SourceBlank}},
+                                           PathsCase{"   \r\n\r\n \t", "out.txt", {FieldProblem::SourceBlank}},
+                                           PathsCase{"a.txt", "", {FieldProblem::OutputBlank}},
+                                           PathsCase{"a.txt", "  \t", {FieldProblem::OutputBlank}},
+                                           PathsCase{" ", "", {FieldProblem::SourceBlank, FieldProblem::OutputBlank}}));
+
+TEST(CheckExclusion, BlankAndFilled) {
+    EXPECT_EQ(tidy::CheckExclusion(""), FieldProblem::ExclusionBlank);
+    EXPECT_EQ(tidy::CheckExclusion(" \t "), FieldProblem::ExclusionBlank);
+    EXPECT_EQ(tidy::CheckExclusion("ex.txt"), std::nullopt);
 }
 
-TEST(CheckPathsMessage, OutputBlank) {
-    EXPECT_EQ(tidy::CheckPathsMessage("a.txt", ""), "输出地址为空！");
-    EXPECT_EQ(tidy::CheckPathsMessage("a.txt", "  \t"), "输出地址为空！");
-}
-
-TEST(CheckPathsMessage, BothBlankSourceMessageFirstOneALine) {
-    EXPECT_EQ(tidy::CheckPathsMessage(" ", ""), "源地址地址为空！\r输出地址为空！");
-}
-
-TEST(CheckExclusionMessage, BlankAndFilled) {
-    EXPECT_EQ(tidy::CheckExclusionMessage(""), "排除地址文件为空，请输入！");
-    EXPECT_EQ(tidy::CheckExclusionMessage(" \t "), "排除地址文件为空，请输入！");
-    EXPECT_EQ(tidy::CheckExclusionMessage("ex.txt"), "");
+TEST(TreatmentNames, EveryTreatmentParsesBackFromItsName) {
+    for (tidy::Treatment t : tidy::kAllTreatments) EXPECT_EQ(tidy::ParseTreatment(tidy::TreatmentName(t)), t);
+    EXPECT_EQ(tidy::ParseTreatment("Sort"), std::nullopt);  // names are lower case
+    EXPECT_EQ(tidy::ParseTreatment(""), std::nullopt);
 }
 
 TEST(NormaliseKeyword, TrimmedAndAsciiUpperCased) {

@@ -8,8 +8,9 @@
 #include <string>
 #include <string_view>
 
-#include "Engine.h"
-#include "quillon/core/FileWriter.h"
+#include "Output.h"
+#include "Sources.h"
+#include "Treatments.h"
 
 namespace tidy::detail {
 
@@ -23,13 +24,13 @@ constexpr std::array<unsigned char, 256> MakeFold() {
 }
 constexpr std::array<unsigned char, 256> kFold = MakeFold();
 
-// The Part's test: the keyword (trimmed, A..Z) occurs byte-wise in the
-// line trimmed and upper-cased. The keyword neither starts nor ends with a
+// A line goes when the keyword (trimmed, A..Z) occurs byte-wise in the line
+// trimmed and upper-cased. The keyword neither starts nor ends with a
 // blank, so an occurrence always lies inside the trimmed part, and it holds
 // no a..z, so matching the untrimmed line with A..Z and a..z folded
 // together finds exactly the same occurrences.
 //
-// Where the bytes after the line may be read (the rest of a mapped source),
+// Where the bytes after the line may be read (the rest of the read buffer),
 // 16 places are tried at once: the first and last bytes of the keyword are
 // compared at every place, and only places where both agree are compared
 // in full (W. Muła's SIMD substring search).
@@ -107,28 +108,25 @@ private:
 void RunDelete(RunContext& ctx) {
     const RunRequest& request = ctx.Request();
     RunResult& result = ctx.Result();
-    // Normalised once, given back for the window to show (the Part writes
-    // it into the field once the sources are read).
+    // Normalised once, given back for the window to show in the keyword
+    // field.
     result.keyword = NormaliseKeyword(request.keyword);
     if (request.keywordReady) request.keywordReady(result.keyword);
     // Also when every line goes, an (empty) output file is written
     // so that an earlier run's output never passes for this one's.
     std::unique_ptr<TFileWriter> writer = OpenOutput(request.output);
-    struct Sink {
+    struct Sink : WritingSink {
         RunContext& ctx;
         KeywordMatcher matcher;
-        RunWriter out;
-        void FileStart(std::string_view bytes) { matcher.SetReadableEnd(bytes.empty() ? nullptr : bytes.data() + bytes.size()); }
+        void ChunkStart(std::string_view chunk, const TTextReader&) {
+            matcher.SetReadableEnd(chunk.data() + chunk.size() + TTextReader::kPadding);
+        }
         void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
             ctx.PumpAt(Phase::Transforming, i);
             if (!matcher.Contains(line)) out.Line(line, raw);
         }
-        void FileEnd() {
-            out.Flush();
-            matcher.SetReadableEnd(nullptr);
-        }
-    } sink{ctx, KeywordMatcher(result.keyword), RunWriter(writer.get())};
-    StreamSources(ctx, sink);
+    } sink{{PassThroughWriter(writer.get())}, ctx, KeywordMatcher(result.keyword)};
+    ReadSources(ctx, sink);
     CommitOutput(ctx, *writer, sink.out.Lines());
 }
 

@@ -11,10 +11,12 @@
 #include <string_view>
 #include <vector>
 
-#include "Engine.h"
+#include "Output.h"
+#include "Sources.h"
+#include "Treatments.h"
 #include "quillon/core/Compare.h"
-#include "quillon/core/FileWriter.h"
-#include "quillon/core/MappedFile.h"
+#include "quillon/core/LineScan.h"
+#include "quillon/core/TextReader.h"
 
 namespace tidy::detail {
 
@@ -64,15 +66,14 @@ inline std::uint64_t FoldedLineHash(std::string_view s) noexcept {
 // 16 bytes or more.
 class ExclusionSet {
 public:
-    explicit ExclusionSet(const std::string& path) : file_(path) {
-        const std::string_view text = file_.Bytes();
-        std::size_t lines = 0;
-        WalkLines(text, [&lines](std::string_view, std::string_view) { return ++lines, true; });
+    // Throws EFOpenError when the file cannot be opened, EReadError when
+    // reading it fails.
+    explicit ExclusionSet(const std::string& path) : text_(ReadFileText(path)) {
         std::size_t capacity = 16;
-        while (capacity / 2 < lines) capacity *= 2;
+        while (capacity / 2 < text_.lines) capacity *= 2;
         slots_.resize(capacity);
         mask_ = capacity - 1;
-        WalkLines(text, [this](std::string_view line, std::string_view) { return Insert(line), true; });
+        for (std::string_view c : text_.chunks) ForEachLine(c, [this](std::string_view line) { Insert(line); });
     }
 
     bool Contains(std::string_view line) const noexcept {
@@ -121,7 +122,7 @@ private:
         return false;
     }
 
-    TMappedFile file_;
+    TFileText text_;  // the file's bytes, which the slots view
     std::vector<Slot> slots_;
     std::size_t mask_ = 0;
     std::vector<std::string_view> long_;  // lines of 4 GiB or more
@@ -153,19 +154,17 @@ void RunExclude(RunContext& ctx) {
     }
 
     std::unique_ptr<TFileWriter> writer = OpenOutput(request.output);
-    // The Part walks the merged list from its end; streaming walks it from
-    // its start, with the same pumps in the order it streams.
-    struct Sink : LineSink {
+    // The filter's pumps come before every 2000th line of the merged list,
+    // in the order the lines stream.
+    struct Sink : WritingSink {
         RunContext& ctx;
         const ExclusionSet& set;
-        RunWriter out;
         void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
             ctx.PumpAt(Phase::Transforming, i);
             if (!set.Contains(line)) out.Line(line, raw);
         }
-        void FileEnd() { out.Flush(); }
-    } sink{{}, ctx, *exclusion, RunWriter(writer.get())};
-    StreamSources(ctx, sink);
+    } sink{{PassThroughWriter(writer.get())}, ctx, *exclusion};
+    ReadSources(ctx, sink);
     CommitOutput(ctx, *writer, sink.out.Lines());
 }
 

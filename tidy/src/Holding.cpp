@@ -1,6 +1,6 @@
-// The treatments that hold the whole list: group by domain, sort and
-// sort without duplicates. The lines are 16-byte
-// records viewing the line bytes, copied end to end (Sources.cpp); sorting
+// The treatments that hold the whole list: group by domain, sort and sort
+// without duplicates. The sources are read into blocks that stay where
+// they were read; the lines are 16-byte records viewing them, and sorting
 // moves records only.
 #include <cstring>
 #include <exception>
@@ -9,43 +9,97 @@
 #include <thread>
 #include <string_view>
 
-#include "Engine.h"
-#include "quillon/core/FileWriter.h"
+#include "Output.h"
+#include "Sources.h"
+#include "Treatments.h"
+#include "quillon/core/Compare.h"
 #include "quillon/core/StringList.h"
 
 namespace tidy::detail {
 
+namespace {
+
 // The domain key: the text after the first "@", or the whole line when it
 // holds none. Upper-casing the key changes nothing under the list's
 // case-insensitive comparison, so the key is a view into the line.
-static std::string_view DomainKey(std::string_view line) {
+std::string_view DomainKey(std::string_view line) {
     const void* at = line.empty() ? nullptr : std::memchr(line.data(), '@', line.size());
     if (!at) return line;
     return line.substr(static_cast<std::size_t>(static_cast<const char*>(at) - line.data()) + 1);
 }
 
-static std::string_view WholeLine(std::string_view line) { return line; }
 
-// The treatment's transform of one part of the list.
-static void Transform(Treatment treatment, TStringList& part) {
-    switch (treatment) {
-        case Treatment::Group:
-            part.SortByKey(&DomainKey);
-            break;
-        case Treatment::Sort:
-            part.Sort();
-            break;
-        case Treatment::Dedupe:
-            // Ignore duplicates, sorted mode (which sorts), then the
-            // rebuild: keeps the first line of each run of equal lines.
-            part.SetDuplicates(TDuplicates::dupIgnore);
-            part.SetSorted(true);
-            part.RemoveAdjacentDuplicates();
-            break;
-        default:
-            break;
+// Two halves sorted side by side are worth their thread from this many
+// lines on. Measured with quillon-cli sort on generated addresses (2 cores,
+// other work running): at 10,000,000 lines the halves took 0.90 times the
+// wall time of one sort of the whole; at 30,000, 100,000 and 1,000,000
+// lines the two were within the noise (0.95 to 1.06).
+constexpr std::uint64_t kSplitFrom = 100000;
+
+// The reading loop's sink: every line becomes a record of the list, and
+// the first two folded bytes of its sort key are counted, so that the list
+// can then be cut into two halves that sort apart (Halve).
+class HoldingSink : public LineSink {
+public:
+    static constexpr TTextReader::Blocks kBlocks = TTextReader::Blocks::Keep;
+
+    HoldingSink(TStringList& list, TStringList::KeyFn key, std::uint64_t bytes) : list_(list), key_(key) {
+        histogram_.assign(std::size_t{1} << 16, 0);
+        // Room for a line every 8 bytes: pages of records that are never
+        // filled are never touched, so they cost no memory, and the list
+        // is not copied as it grows (for lines of 8 bytes or more).
+        list_.Reserve(static_cast<std::size_t>(bytes / 8 + 16));
     }
+
+    void ChunkStart(std::string_view, const TTextReader& reader) {
+        if (reader.Block() != lastBlock_) {
+            lastBlock_ = reader.Block();
+            list_.KeepAlive(lastBlock_);
+        }
+        reader_ = &reader;
+    }
+    void Line(std::string_view line, std::string_view, std::uint64_t) {
+        // A line list's line holds at most 4 GiB.
+        if (line.size() > 0xFFFFFFFFu) throw EReadError(reader_->Path(), std::string("a line is longer than 4 GiB"));
+        list_.AppendView(line);
+        ++histogram_[Prefix(line)];
+    }
+
+    // Moves every line whose key sorts before a bound that halves the list
+    // to the front; returns their count. Every line before the cut sorts
+    // before (or equal to none of) every line after it.
+    std::size_t Halve() {
+        const std::size_t n = list_.Count();
+        std::size_t below = 0;
+        std::uint32_t bound = 0;
+        for (; bound < (1u << 16) && below + histogram_[bound] <= n / 2; ++bound) below += histogram_[bound];
+        // The prefix where the half falls goes where it leaves the halves
+        // closer in size.
+        const std::size_t half = n / 2;
+        if (bound < (1u << 16) && below + histogram_[bound] - half < half - below) ++bound;
+        return list_.Partition([this, bound](std::string_view line) { return Prefix(line) < bound; });
+    }
+
+private:
+    // The first two folded bytes of the key, zero-padded like FoldedPrefix:
+    // a line that sorts before another never has a greater prefix.
+    std::uint32_t Prefix(std::string_view line) const noexcept {
+        return static_cast<std::uint32_t>(cmp::FoldedPrefix(key_(line)) >> 48);
+    }
+
+    TStringList& list_;
+    TStringList::KeyFn key_;
+    std::shared_ptr<char> lastBlock_;
+    std::vector<std::uint32_t> histogram_;  // lines per prefix
+    const TTextReader* reader_ = nullptr;
+};
+
+// Sorts the lines [first, last) by the treatment's key.
+void SortPart(Treatment treatment, TStringList& list, std::size_t first, std::size_t last) {
+    list.SortRange(first, last, treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine);
 }
+
+}  // namespace
 
 void RunHolding(RunContext& ctx) {
     const RunRequest& request = ctx.Request();
@@ -55,51 +109,52 @@ void RunHolding(RunContext& ctx) {
     // the commit at the end.
     std::unique_ptr<TFileWriter> writer = OpenOutput(request.output);
 
-    // Two parts, each line in the one its sort key's first bytes choose:
-    // every line of the first sorts before every line of the second.
-    TStringList parts[2];
-    LoadSources(ctx, parts, treatment == Treatment::Group ? &DomainKey : &WholeLine);
-    const std::uint64_t count = parts[0].Count() + parts[1].Count();
+    TStringList list;
+    HoldingSink sink(list, treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine,
+                     SourceBytes(request.sources));
+    ReadSources(ctx, sink);
+    const std::size_t count = list.Count();
 
-    // Group: the Part's key loop (one pump per 2000 keys) before its sort;
-    // the keys are views that the sort computes itself. Sort and dedupe
-    // pump only while reading.
+    // Group pumps once per 2000 keys before its sort, as a loop that made
+    // the keys would; the keys are views that the sort computes itself.
+    // Sort and dedupe pump only while reading.
     if (treatment == Treatment::Group) ctx.PumpLoop(Phase::Transforming, count);
 
-    // The parts are transformed at the same time, the second on a thread
-    // of its own (it only touches its own list); the result is the same
-    // as one transform of the whole list.
-    if (!parts[1].Empty()) {
+    // A long list is cut into two halves that sort apart; the second is
+    // sorted on a thread of its own while this one sorts the first. The
+    // result is the same as one sort of the whole list.
+    const std::size_t cut = count >= kSplitFrom ? sink.Halve() : count;
+    if (cut < count) {
         std::exception_ptr failed;
         std::thread helper;
         try {
             helper = std::thread([&] {
                 try {
-                    Transform(treatment, parts[1]);
+                    SortPart(treatment, list, cut, count);
                 } catch (...) {
-                    failed = std::current_exception();
+                    failed = std::current_exception();  // handed on to this thread below
                 }
             });
         } catch (const std::system_error&) {
-            Transform(treatment, parts[1]);  // no thread to be had: one after the other
+            SortPart(treatment, list, cut, count);  // no thread to be had: one after the other
         }
         try {
-            Transform(treatment, parts[0]);
+            SortPart(treatment, list, 0, cut);
         } catch (...) {
-            if (helper.joinable()) helper.join();
+            if (helper.joinable()) helper.join();  // the helper's list must outlive it
             throw;
         }
         if (helper.joinable()) helper.join();
         if (failed) std::rethrow_exception(failed);
     } else {
-        Transform(treatment, parts[0]);
+        SortPart(treatment, list, 0, count);
     }
+    // Dedupe keeps the first line of each run of equal lines.
+    if (treatment == Treatment::Dedupe) list.RemoveAdjacentDuplicates();
 
-    // Group's output loop pumps, its index running on over both parts.
-    const bool pump = treatment == Treatment::Group;
-    WriteList(ctx, *writer, parts[0], pump, 0);
-    WriteList(ctx, *writer, parts[1], pump, parts[0].Count());
-    CommitOutput(ctx, *writer, parts[0].Count() + parts[1].Count());
+    // Group's output loop pumps.
+    WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
+    CommitOutput(ctx, *writer, list.Count());
 }
 
 }  // namespace tidy::detail

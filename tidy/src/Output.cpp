@@ -1,14 +1,11 @@
-// Writing (frame step 8): through a temporary file beside the target that
-// replaces it only when everything went well, so a failed or cancelled run
-// leaves an existing file as it was, and an output that is also a source
-// is replaced only after every source was read.
+// The outputs of a run (Output.h).
+#include "Output.h"
+
 #include <sys/stat.h>
 
 #include <memory>
 #include <string>
 
-#include "Engine.h"
-#include "quillon/core/FileWriter.h"
 #include "quillon/core/StringList.h"
 
 namespace tidy::detail {

@@ -1,5 +1,6 @@
 // tidy::Run: one treatment from the sources to the committed output.
-#include "Engine.h"
+#include "RunContext.h"
+#include "Treatments.h"
 #include "quillon/tidy/Tidy.h"
 
 namespace tidy {
@@ -20,9 +21,12 @@ RunResult Run(const RunRequest& request) {
     } catch (const detail::CancelRun&) {
         // Uncommitted temporary files were discarded while unwinding.
         result.status = RunStatus::Cancelled;
+    } catch (const EReadError& e) {
+        // A source failed after it was opened: its lines would be partial.
+        ctx.Fail(RunStatus::ReadFailed, e);
     } catch (const EFileError& e) {
-        // Reading errors are handled where files are read; what reaches
-        // here is an output that could not be created, written or renamed.
+        // What else reaches here is an output that could not be created,
+        // written or renamed.
         ctx.Fail(RunStatus::WriteFailed, e);
     }
     return result;

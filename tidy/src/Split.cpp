@@ -1,13 +1,14 @@
-// Split into numbered files: every file
-// holds N lines, the last one the rest. The chunks stream into temporary
+// Split into numbered files: every file holds N lines, the last one the
+// rest. The chunks stream into temporary
 // files; they replace their targets only when every source was read and
 // every chunk written, so on any failure or cancel no file is touched.
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "Engine.h"
-#include "quillon/core/FileWriter.h"
+#include "Output.h"
+#include "Sources.h"
+#include "Treatments.h"
 #include "quillon/core/PathUtil.h"
 #include "quillon/core/TextUtil.h"
 
@@ -36,8 +37,8 @@ private:
 // the commit at the end without one (TFileWriter::Finish gives it back).
 constexpr std::size_t kChunkBuffer = std::size_t{1} << 20;
 
-// The split loop fed by the streaming sources: the Part's pumps, a chunk
-// file opened at its first line and finished at its N-th.
+// The split loop fed by the sources: a pump before every 2000th line, a
+// chunk file opened at its first line and finished at its N-th.
 class SplitSink : public LineSink {
 public:
     SplitSink(RunContext& ctx, std::uint64_t size) : ctx_(ctx), size_(size), names_(ctx.Request().output) {}
@@ -50,15 +51,15 @@ public:
         }
         out_.Line(line, raw);
         if (++inChunk_ == size_) {
-            // The Part pumps once more before it saves a full chunk.
+            // One more pump before a full chunk is saved.
             ctx_.Pump(Phase::Writing, i);
             Finish();
         }
     }
-    void FileEnd() { out_.Flush(); }
+    void ChunkEnd() { out_.Flush(); }
 
-    // After the loop: the rest (no pump there in the Part), then every
-    // chunk replaces its target, in order.
+    // After the loop: the rest (saved without a pump before it), then
+    // every chunk replaces its target, in order.
     void CommitAll() {
         if (chunk_) Finish();
         for (const Chunk& c : finished_) RefuseSkippedSource(ctx_, *c.file);
@@ -81,7 +82,7 @@ private:
     RunContext& ctx_;
     const std::uint64_t size_;
     const ChunkNames names_;
-    RunWriter out_;
+    PassThroughWriter out_;
     std::unique_ptr<TFileWriter> chunk_;
     std::uint64_t inChunk_ = 0;
     std::vector<Chunk> finished_;
@@ -93,7 +94,7 @@ void RunSplit(RunContext& ctx) {
     // A size of 0 or less ends the run silently before it starts.
     if (ctx.Request().splitSize <= 0) return;
     SplitSink sink(ctx, static_cast<std::uint64_t>(ctx.Request().splitSize));
-    StreamSources(ctx, sink);
+    ReadSources(ctx, sink);
     sink.CommitAll();
 }
 

@@ -7,15 +7,16 @@
 
 namespace tidy {
 
-std::string CheckPathsMessage(const std::string& sourceText, const std::string& outputText) {
-    std::string message;
-    if (IsBlankText(sourceText)) message += "\r源地址地址为空！";
-    if (IsBlankText(outputText)) message += "\r输出地址为空！";
-    return Trim(message);
+std::vector<FieldProblem> CheckPaths(const std::string& sourceText, const std::string& outputText) {
+    std::vector<FieldProblem> problems;
+    if (IsBlankText(sourceText)) problems.push_back(FieldProblem::SourceBlank);
+    if (IsBlankText(outputText)) problems.push_back(FieldProblem::OutputBlank);
+    return problems;
 }
 
-std::string CheckExclusionMessage(const std::string& exclusionPath) {
-    return IsBlankText(exclusionPath) ? std::string("排除地址文件为空，请输入！") : std::string();
+std::optional<FieldProblem> CheckExclusion(const std::string& exclusionPath) {
+    if (IsBlankText(exclusionPath)) return FieldProblem::ExclusionBlank;
+    return std::nullopt;
 }
 
 std::string NormaliseKeyword(const std::string& keyword) { return UpperCaseAscii(TrimView(keyword)); }

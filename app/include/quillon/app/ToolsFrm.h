@@ -39,6 +39,7 @@ struct TToolsEnv {
     QUrl updatePage;                  // UpdatePageUrl()
     std::optional<TBrowserMode> browser;  // Embedded where it can run, else Notice
     std::function<tidy::RunResult(const tidy::RunRequest&)> run;  // tidy::Run
+    std::function<bool(const std::string& folder)> folderWritable;  // FolderWritable
 };
 
 class TToolsFrm : public TBaseFrm {
@@ -73,7 +74,8 @@ public:
     TPanel* Panel6 = nullptr;
     QToolButton* SpeedButton43 = nullptr;
     QWidget* WebBrowser2 = nullptr;      // QWebEngineView in Embedded mode
-    QLabel* lblBrowserNotice = nullptr;  // Notice mode
+    QLabel* lblBrowserNotice = nullptr;  // Notice mode: why, a text of the language file
+    QLabel* lblBrowserLink = nullptr;    // Notice mode: the update page's address, a link
 
     TBrowserMode BrowserMode() const noexcept { return browserMode_; }
     bool Running() const noexcept { return running_; }
@@ -103,8 +105,12 @@ public:
     void FormCloseQuery(bool& canClose);
     void FormClose();
 
-    // tools-setting.ini beside the executable.
-    static std::string SettingsPath();
+    // tools-setting.ini: beside the executable when that folder may be
+    // written, else in the user's configuration folder.
+    std::string SettingsPath() const;
+    // The locale of Qt's own texts: the language file's `QtLocale`, else
+    // Simplified Chinese.
+    QString QtLocale() const;
 
 protected:
     void FormCreate();
@@ -124,6 +130,8 @@ private:
     void ShowRunResult(const tidy::RunResult& result);
     void SetRunControlsEnabled(bool enabled);
     void OpenHomePage();
+    void ShowNoticeAddress();
+    void SettingsNotSaved(const std::string& path, const std::string& reason);
     std::string Text(const char* name) const;
 
     TToolsEnv env_;

@@ -1,7 +1,8 @@
 #pragma once
 // The window's own controls where Qt's stock ones behave differently:
 // the unbounded spin box, the busy animation, the page control with its
-// low tabs, a label that can be clicked, and the source list that takes
+// low tabs, labels drawn as high as their text and one that can be
+// clicked, and the source list that takes
 // files dropped from a file manager.
 #include <QAbstractSpinBox>
 #include <QLabel>
@@ -16,8 +17,17 @@
 // ever clamped. Typing takes digits, "+", "-" and the decimal separator and
 // refuses other printable characters with a beep; pasted text is taken as
 // it is.
+//
+// Assistive technology reads and sets the value through the properties
+// that Qt's accessibility layer asks a spin box for: `value`, the bounds
+// `minimum` and `maximum` (the ends of the number range, since the box
+// itself has none) and `stepSize`.
 class TSpinEdit : public QAbstractSpinBox {
     Q_OBJECT
+    Q_PROPERTY(qint64 value READ Value WRITE SetValue NOTIFY valueChanged USER true)
+    Q_PROPERTY(qint64 minimum READ Minimum CONSTANT)
+    Q_PROPERTY(qint64 maximum READ Maximum CONSTANT)
+    Q_PROPERTY(qint64 stepSize READ StepSize CONSTANT)
 public:
     explicit TSpinEdit(QWidget* parent = nullptr);
 
@@ -25,8 +35,15 @@ public:
     void SetText(const QString& text);
     std::int64_t Value() const;
     void SetValue(std::int64_t value);
+    static std::int64_t Minimum() noexcept;
+    static std::int64_t Maximum() noexcept;
+    static std::int64_t StepSize() noexcept { return 1; }
 
     void stepBy(int steps) override;
+
+signals:
+    // The value read from the text has changed, however the text changed.
+    void valueChanged(qint64 value);
 
 protected:
     StepEnabled stepEnabled() const override;
@@ -34,6 +51,11 @@ protected:
     void fixup(QString& input) const override;
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
+
+private:
+    void TextChanged();
+
+    std::int64_t lastValue_ = 0;
 };
 
 // The busy animation: a magnifying glass that searches over a folder,
@@ -70,8 +92,27 @@ public:
     explicit TRzPageControl(QWidget* parent = nullptr);
 };
 
+// A label of the window's design. It can draw a one-line plain text some
+// pixels higher than QLabel would, over the empty room that a font keeps
+// above its glyphs, so that a label can be as high as its text's ink
+// (LabelFit.h). Other texts are drawn by QLabel.
+class TLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit TLabel(QWidget* parent = nullptr);
+
+    int TextRaise() const noexcept { return raise_; }
+    void SetTextRaise(int pixels);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    int raise_ = 0;
+};
+
 // A label that reports a click of the left mouse button.
-class TClickLabel : public QLabel {
+class TClickLabel : public TLabel {
     Q_OBJECT
 public:
     explicit TClickLabel(QWidget* parent = nullptr);

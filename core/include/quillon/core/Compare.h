@@ -48,11 +48,4 @@ inline std::uint64_t FoldedPrefix(std::string_view s) noexcept {
     return k;
 }
 
-// Hash of the folded bytes (FNV-1a, 64-bit); equal texts hash equally.
-inline std::uint64_t FoldedHash(std::string_view s) noexcept {
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s) h = (h ^ Fold(c)) * 1099511628211ull;
-    return h;
-}
-
 }  // namespace cmp

@@ -10,6 +10,12 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// A long operation stopped because its caller asked it to.
+class EAbort : public std::runtime_error {
+public:
+    EAbort() : std::runtime_error("Operation aborted") {}
+};
+
 // Base of the file errors: what() is the full message, Path() the absolute
 // path it concerns, Reason() the system's text for the failure.
 class EFileError : public std::runtime_error {
@@ -39,6 +45,14 @@ class EFCreateError : public EFileError {
 public:
     EFCreateError(const std::string& path, int code);
     EFCreateError(const std::string& path, const std::string& reason);
+};
+
+// "Cannot read file "%s". %s": reading failed after the file was opened
+// (an I/O error, or a file that shrank while it was read).
+class EReadError : public EFileError {
+public:
+    EReadError(const std::string& path, int code);
+    EReadError(const std::string& path, const std::string& reason);
 };
 
 // "Stream write error"; Path() and Reason() tell which file and why.

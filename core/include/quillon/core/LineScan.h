@@ -6,16 +6,19 @@
 #include <cstdint>
 #include <string_view>
 
-// First CR, LF or NUL in [p, end), or end.
-const char* FindLineBreak(const char* p, const char* end) noexcept;
-
 // Bit i set when byte i of [p, p + n) is a CR, LF or NUL; n at most 64.
 std::uint64_t LineBreakMask(const char* p, std::size_t n) noexcept;
 
-// Calls f(std::string_view line) for every line of a complete text. The
+// Returned by WalkLines when no NUL byte ended the text.
+constexpr std::size_t kNoNul = static_cast<std::size_t>(-1);
+
+// Calls onLine(line, raw) for every line of `text`, in order. `raw` is the
+// line with its line end when that end is exactly CR LF (the written form,
+// so runs of such lines can be copied out in one piece), else empty. The
 // text is scanned 64 bytes at a time and the line ends taken from the bits.
-template <class F>
-void ForEachLine(std::string_view text, F&& f) {
+// Returns the offset of the NUL byte that ended the text, or kNoNul.
+template <class OnLine>
+std::size_t WalkLines(std::string_view text, OnLine&& onLine) {
     const char* const base = text.data();
     const std::size_t n = text.size();
     std::size_t start = 0;  // where the current line begins
@@ -25,16 +28,33 @@ void ForEachLine(std::string_view text, F&& f) {
         while (mask != 0) {
             const std::size_t i = block + static_cast<std::size_t>(__builtin_ctzll(mask));
             mask &= mask - 1;
-            if (i < start) continue;  // the LF of a CR LF, already skipped
+            if (i < start) continue;  // the LF of a CR LF, already taken
             const char c = base[i];
             if (c == '\0') {
-                if (i > start) f(std::string_view(base + start, i - start));
-                return;
+                if (i > start) onLine(std::string_view(base + start, i - start), std::string_view());
+                return i;
             }
-            f(std::string_view(base + start, i - start));
-            start = i + 1;
-            if (c == '\r' && start < n && base[start] == '\n') ++start;
+            const std::string_view line(base + start, i - start);
+            if (c == '\r' && i + 1 < n && base[i + 1] == '\n') {
+                onLine(line, std::string_view(base + start, i + 2 - start));
+                start = i + 2;
+            } else {
+                onLine(line, std::string_view());
+                start = i + 1;
+            }
         }
     }
-    if (start < n) f(std::string_view(base + start, n - start));
+    if (start < n) onLine(std::string_view(base + start, n - start), std::string_view());
+    return kNoNul;
 }
+
+// Calls f(line) for every line of a complete text.
+template <class F>
+void ForEachLine(std::string_view text, F&& f) {
+    WalkLines(text, [&f](std::string_view line, std::string_view) { f(line); });
+}
+
+// Where the complete lines of a chunk of a longer text end: just after its
+// last LF or NUL, or after its last CR unless that CR is the chunk's last
+// byte (an LF may follow in the next chunk). 0 when no line ends in it.
+std::size_t CompleteLinesEnd(std::string_view chunk) noexcept;

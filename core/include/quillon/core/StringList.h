@@ -6,6 +6,7 @@
 // Lines are views: a loaded file's lines point into the file's mapped bytes,
 // lines added by text live in an arena owned by the list, so a line costs a
 // 16-byte record and no heap string. Copies share the bytes.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -62,7 +63,9 @@ public:
 
     // Ascending by the line comparison, in place; lines that compare equal
     // end up in no particular order. Does nothing on a list in sorted mode.
-    void Sort();
+    // When `abort` becomes true the sort stops with EAbort, the lines left
+    // in some order.
+    void Sort(const std::atomic<bool>* abort = nullptr);
     bool Sorted() const noexcept { return sorted_; }
     void SetSorted(bool on);
     TDuplicates Duplicates() const noexcept { return duplicates_; }
@@ -87,8 +90,6 @@ public:
     void Assign(const TStringList& source);  // clear, then every line with its tag
 
     // Bulk operations for long lists.
-    // Keeps the lines whose keep[i] is true, in order, in one pass.
-    void Compact(const std::vector<bool>& keep);
     template <class Pred>
     std::size_t RemoveIf(Pred remove) {  // remove(std::string_view) -> bool
         std::size_t out = 0;
@@ -105,7 +106,22 @@ public:
     // Sorts by a key derived from each line, e.g. the text after "@". The
     // key must be a view into the line's own bytes.
     using KeyFn = std::string_view (*)(std::string_view line);
-    void SortByKey(KeyFn key);
+    void SortByKey(KeyFn key, const std::atomic<bool>* abort = nullptr);
+    // Sorts the lines [first, last) by key, whatever the sorted mode; lines
+    // outside the range stay where they are, so two threads may sort two
+    // ranges that do not overlap at the same time.
+    void SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort = nullptr);
+    // Moves the lines for which pred(line) is true before the others (in no
+    // particular order) and returns their count.
+    template <class Pred>
+    std::size_t Partition(Pred pred) {
+        std::size_t mid = 0;
+        for (std::size_t i = 0; i < lines_.size(); ++i)
+            if (pred(lines_[i].View())) std::swap(lines_[i], lines_[mid++]);
+        return mid;
+    }
+    // The key of a sort by whole lines.
+    static std::string_view WholeLine(std::string_view line) noexcept { return line; }
     // Adds every line of another list with its tag, sharing its bytes:
     // appended, or in sorted mode placed as Add places them.
     void AppendList(const TStringList& other);
@@ -117,8 +133,8 @@ private:
     const char* Store(std::string_view text);
     void CheckIndex(std::ptrdiff_t index) const;
     void InsertAt(std::size_t index, std::string_view text, std::int32_t tag);
-    void SortRecords(KeyFn key);
     bool SortedPlace(std::string_view text, std::ptrdiff_t& index) const;
+    void PlaceEach(const Records& source);
     void AddView(std::string_view text);
     void AddLinesOf(std::string_view bytes);
 

@@ -1,8 +1,8 @@
 #pragma once
 // TBaseFrm: the base window of the program's windows. It owns the window's
 // text table FLanguage and runs the start-up sequence that registers the
-// window's texts and, when the language file lies beside the executable,
-// loads and applies it.
+// window's texts and, when there is a language file (beside the executable,
+// else in the user's configuration folder), loads and applies it.
 #include <QWidget>
 #include <memory>
 

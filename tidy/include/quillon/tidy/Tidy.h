@@ -6,11 +6,19 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tidy {
 
 enum class Treatment { Group, Sort, Merge, Split, Dedupe, Exclude, Delete };
+inline constexpr Treatment kAllTreatments[] = {Treatment::Group, Treatment::Sort,    Treatment::Merge, Treatment::Split,
+                                               Treatment::Dedupe, Treatment::Exclude, Treatment::Delete};
+
+// A treatment's short name ("group", "sort", "merge", "split", "dedupe",
+// "exclude", "delete"), and back.
+std::string_view TreatmentName(Treatment treatment) noexcept;
+std::optional<Treatment> ParseTreatment(std::string_view name) noexcept;
 
 enum class Phase { Reading, Transforming, Writing };
 
@@ -47,6 +55,7 @@ enum class RunStatus {
     Done,                 // written (or, for Split/Delete, nothing to write)
     Cancelled,            // the pump stopped the run; nothing written
     WriteFailed,          // an output or split file could not be written
+    ReadFailed,           // a source failed after it was opened; nothing written
     ExclusionUnreadable,  // the exclusion file is missing, not a file or unreadable
 };
 
@@ -56,15 +65,18 @@ struct RunResult {
     std::uint64_t linesWritten = 0;
     std::uint64_t filesWritten = 0;
     std::vector<SkippedSource> skipped;
-    std::optional<FileFailure> failure;  // WriteFailed / ExclusionUnreadable
+    std::optional<FileFailure> failure;  // WriteFailed / ReadFailed / ExclusionUnreadable
     std::string keyword;                 // Delete: the normalised keyword
 };
 
-// The validation message of the two path fields: empty when both are
-// filled, else "源地址地址为空！" and/or "输出地址为空！", one a line (CR between).
-std::string CheckPathsMessage(const std::string& sourceText, const std::string& outputText);
-// "排除地址文件为空，请输入！" when the exclusion path is blank, else empty.
-std::string CheckExclusionMessage(const std::string& exclusionPath);
+// What keeps a run from starting: a field left blank (only blanks and
+// line breaks count as blank).
+enum class FieldProblem { SourceBlank, OutputBlank, ExclusionBlank };
+// The problems of the two path fields, the source field's first; empty
+// when both are filled.
+std::vector<FieldProblem> CheckPaths(const std::string& sourceText, const std::string& outputText);
+// ExclusionBlank when the exclusion path is blank.
+std::optional<FieldProblem> CheckExclusion(const std::string& exclusionPath);
 // The keyword as the run uses it: trimmed, a..z upper-cased.
 std::string NormaliseKeyword(const std::string& keyword);
 

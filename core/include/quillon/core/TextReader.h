@@ -1,0 +1,61 @@
+#pragma once
+// Reads a file's text in chunks that hold whole lines (the rules of
+// LineScan.h), so every line lies in one piece in memory. Reading goes in
+// steps of a few megabytes, so a caller that checks for a cancel between
+// chunks answers quickly whatever the file's size.
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TSourceFile;
+
+class TTextReader {
+public:
+    enum class Blocks {
+        Reuse,  // one buffer, rewritten: a chunk is valid until the next call
+        Keep,   // the bytes stay where they were read for as long as Block() lives
+    };
+    // Every chunk is followed by at least this many readable bytes.
+    static constexpr std::size_t kPadding = 64;
+
+    TTextReader(TSourceFile& file, Blocks blocks, std::size_t step = std::size_t{8} << 20);
+
+    // The next chunk: whole lines with their line ends; the last chunk may
+    // end without one. False at the end of the file. Throws EReadError, and
+    // std::bad_alloc when a block cannot be had.
+    bool Next(std::string_view& chunk);
+    const std::string& Path() const noexcept;
+    // The offset in the file of the last chunk's first byte.
+    std::uint64_t ChunkOffset() const noexcept { return chunkOffset_; }
+    // The block that holds the last chunk (Keep).
+    const std::shared_ptr<char>& Block() const noexcept { return block_; }
+
+private:
+    void MakeRoom();
+    void NewBlock(std::size_t bytes, std::size_t keepFrom, std::size_t keep);
+
+    TSourceFile& file_;
+    const Blocks blocks_;
+    const std::size_t step_;
+    std::shared_ptr<char> block_;
+    std::size_t capacity_ = 0;  // usable bytes of the block, padding not counted
+    std::size_t begin_ = 0;     // first byte not yet handed out
+    std::size_t end_ = 0;       // end of the bytes read
+    std::uint64_t chunkOffset_ = 0;
+    std::uint64_t consumed_ = 0;  // file offset of begin_
+    bool eof_ = false;
+};
+
+// The whole text of a file, read into kept blocks: its chunks in order, cut
+// at a NUL byte that ends the text.
+struct TFileText {
+    std::vector<std::string_view> chunks;
+    std::vector<std::shared_ptr<char>> blocks;  // what the chunks view
+    std::uint64_t lines = 0;
+};
+// Throws EFOpenError (also when the text cannot be held in memory) and
+// EReadError.
+TFileText ReadFileText(const std::string& path);

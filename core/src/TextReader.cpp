@@ -1,0 +1,113 @@
+#include "quillon/core/TextReader.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include "quillon/core/Errors.h"
+#include "quillon/core/LineScan.h"
+#include "quillon/core/MemoryBlock.h"
+#include "quillon/core/SourceFile.h"
+
+namespace {
+
+// A kept block of a file whose size is not known (a virtual file).
+constexpr std::size_t kKeepBlock = std::size_t{16} << 20;
+
+}  // namespace
+
+TTextReader::TTextReader(TSourceFile& file, Blocks blocks, std::size_t step)
+    : file_(file), blocks_(blocks), step_(std::max<std::size_t>(step, 64)) {}
+
+const std::string& TTextReader::Path() const noexcept { return file_.Path(); }
+
+void TTextReader::NewBlock(std::size_t bytes, std::size_t keepFrom, std::size_t keep) {
+    std::shared_ptr<char> fresh = AllocateBlock(bytes + kPadding);
+    if (keep > 0) std::memcpy(fresh.get(), block_.get() + keepFrom, keep);
+    block_ = std::move(fresh);
+    capacity_ = bytes;
+    begin_ = 0;
+    end_ = keep;
+}
+
+// Room after end_ for at least one read: the unread rest moves to the
+// front of the buffer (Reuse) or into a fresh block (Keep), which is
+// larger when one line fills the whole of the old one.
+void TTextReader::MakeRoom() {
+    const std::size_t carry = end_ - begin_;
+    if (!block_) {
+        std::size_t first = step_;
+        if (blocks_ == Blocks::Keep) {
+            const std::uint64_t size = file_.Size();
+            first = size > 0 ? static_cast<std::size_t>(size) + 1 : kKeepBlock;
+        }
+        NewBlock(first, 0, 0);
+        return;
+    }
+    if (blocks_ == Blocks::Reuse) {
+        if (begin_ > 0) {
+            std::memmove(block_.get(), block_.get() + begin_, carry);
+            begin_ = 0;
+            end_ = carry;
+        }
+        if (end_ < capacity_) return;
+        NewBlock(capacity_ * 2, 0, carry);
+        return;
+    }
+    if (end_ < capacity_) return;
+    // The file grew, or its size was not known: a further block, at least
+    // twice the line that is being read.
+    NewBlock(std::max(kKeepBlock, carry * 2), begin_, carry);
+}
+
+bool TTextReader::Next(std::string_view& chunk) {
+    for (;;) {
+        if (eof_) {
+            if (begin_ == end_) return false;
+            chunk = std::string_view(block_.get() + begin_, end_ - begin_);
+            chunkOffset_ = consumed_;
+            consumed_ += chunk.size();
+            begin_ = end_;
+            return true;
+        }
+        if (blocks_ == Blocks::Reuse || !block_ || end_ == capacity_) MakeRoom();
+        const std::size_t want = std::min(capacity_ - end_, step_);
+        const std::size_t got = file_.Read(block_.get() + end_, want);
+        if (got == 0) {
+            eof_ = true;
+            continue;
+        }
+        const std::size_t scanFrom = end_ > begin_ ? end_ - 1 : begin_;  // a CR held back may end a line now
+        end_ += got;
+        const std::size_t cut = CompleteLinesEnd(std::string_view(block_.get() + scanFrom, end_ - scanFrom));
+        if (cut == 0) continue;  // no line ends yet: read on
+        const std::size_t stop = scanFrom + cut;
+        chunk = std::string_view(block_.get() + begin_, stop - begin_);
+        chunkOffset_ = consumed_;
+        consumed_ += chunk.size();
+        begin_ = stop;
+        return true;
+    }
+}
+
+TFileText ReadFileText(const std::string& path) {
+    TFileText text;
+    try {
+        TSourceFile file(path);
+        TTextReader reader(file, TTextReader::Blocks::Keep);
+        std::string_view chunk;
+        while (reader.Next(chunk)) {
+            if (text.blocks.empty() || text.blocks.back() != reader.Block()) text.blocks.push_back(reader.Block());
+            const std::size_t nul = WalkLines(chunk, [&text](std::string_view, std::string_view) { ++text.lines; });
+            if (nul != kNoNul) {
+                text.chunks.push_back(chunk.substr(0, nul));
+                break;
+            }
+            text.chunks.push_back(chunk);
+        }
+    } catch (const std::bad_alloc&) {
+        throw EFOpenError(path, ENOMEM);
+    }
+    return text;
+}

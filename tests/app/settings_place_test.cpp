@@ -1,0 +1,186 @@
+// Where the settings live: beside the executable when its folder may be
+// written, else in the user's configuration folder, read from where they
+// would be written; and a box at close when they cannot be written.
+#include <QDir>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+#include "WindowFixture.h"
+#include "quillon/app/Widgets.h"
+#include "quillon/app/SettingsPlace.h"
+#include "quillon/lang/ConfigPlaces.h"
+
+namespace {
+
+enum class Xdg { Absolute, Unset, Empty, Relative };
+
+// Sets XDG_CONFIG_HOME and HOME for one test and puts them back after it.
+class TEnvGuard {
+public:
+    TEnvGuard() : xdg_(Save("XDG_CONFIG_HOME")), home_(Save("HOME")) {}
+    ~TEnvGuard() {
+        Restore("XDG_CONFIG_HOME", xdg_);
+        Restore("HOME", home_);
+    }
+    TEnvGuard(const TEnvGuard&) = delete;
+    TEnvGuard& operator=(const TEnvGuard&) = delete;
+
+private:
+    static std::optional<QByteArray> Save(const char* name) {
+        if (!qEnvironmentVariableIsSet(name)) return std::nullopt;
+        return qgetenv(name);
+    }
+    static void Restore(const char* name, const std::optional<QByteArray>& value) {
+        if (value)
+            qputenv(name, *value);
+        else
+            qunsetenv(name);
+    }
+    std::optional<QByteArray> xdg_, home_;
+};
+
+// A window over the fixture's folder whose executable folder counts as
+// writable or not.
+std::unique_ptr<TToolsFrm> MakeWindow(TWindowFixture& f, bool exeWritable) {
+    TToolsEnv env;
+    env.chooser = &f.chooser;
+    env.opener = &f.opener;
+    env.browser = TBrowserMode::Absent;
+    env.updatePage = QUrl(QStringLiteral("about:blank"));
+    env.folderWritable = [exeWritable, exe = f.Folder()](const std::string& folder) {
+        // Only the executable's folder is ever asked about.
+        if (QDir(QString::fromStdString(folder)) != QDir(exe)) qFatal("asked about %s", folder.c_str());
+        return exeWritable;
+    };
+    return std::make_unique<TToolsFrm>(env);
+}
+
+bool CloseWithYes(TWindowFixture& f, TToolsFrm& frm) {
+    frm.show();
+    f.presenter.answers.push_back(true);
+    return frm.close();
+}
+
+}  // namespace
+
+class TSettingsPlaceTest : public QObject {
+    Q_OBJECT
+
+private slots:
+    void placeOfTheFile_data();
+    void placeOfTheFile();
+    void readOnlyProgramFolder();
+    void readingLooksWhereWritingGoes();
+    void unwritableAnywhereSaysSo_data();
+    void unwritableAnywhereSaysSo();
+    void folderWritable();
+};
+
+void TSettingsPlaceTest::placeOfTheFile_data() {
+    QTest::addColumn<bool>("exeWritable");
+    QTest::addColumn<int>("xdg");
+    QTest::addColumn<QString>("expected");  // relative to the temporary folder
+    QTest::newRow("program folder writable") << true << int(Xdg::Absolute) << "exe/tools-setting.ini";
+    QTest::newRow("read-only program folder") << false << int(Xdg::Absolute)
+                                              << "config/quillon/tools-setting.ini";
+    QTest::newRow("XDG_CONFIG_HOME unset") << false << int(Xdg::Unset) << "home/.config/quillon/tools-setting.ini";
+    QTest::newRow("XDG_CONFIG_HOME empty") << false << int(Xdg::Empty) << "home/.config/quillon/tools-setting.ini";
+    QTest::newRow("XDG_CONFIG_HOME relative is ignored")
+        << false << int(Xdg::Relative) << "home/.config/quillon/tools-setting.ini";
+}
+
+void TSettingsPlaceTest::placeOfTheFile() {
+    QFETCH(bool, exeWritable);
+    QFETCH(int, xdg);
+    QFETCH(QString, expected);
+    TEnvGuard env;
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("exe"));
+    SetExeDirOverride(root.filePath("exe").toStdString());
+    qputenv("HOME", root.filePath("home").toLocal8Bit());
+    switch (Xdg(xdg)) {
+    case Xdg::Absolute: qputenv("XDG_CONFIG_HOME", root.filePath("config").toLocal8Bit()); break;
+    case Xdg::Unset: qunsetenv("XDG_CONFIG_HOME"); break;
+    case Xdg::Empty: qputenv("XDG_CONFIG_HOME", ""); break;
+    case Xdg::Relative: qputenv("XDG_CONFIG_HOME", "config"); break;
+    }
+    const std::string path = SettingsFilePath([&](const std::string&) { return exeWritable; });
+    SetExeDirOverride("");
+    QCOMPARE(QString::fromStdString(path), root.filePath(expected));
+}
+
+void TSettingsPlaceTest::readOnlyProgramFolder() {
+    TEnvGuard env;
+    TWindowFixture f;
+    QTemporaryDir config;
+    const QString xdg = config.filePath("cfg");  // does not exist yet
+    qputenv("XDG_CONFIG_HOME", xdg.toLocal8Bit());
+    const QString file = xdg + "/quillon/tools-setting.ini";
+    {
+        auto frm = MakeWindow(f, false);
+        frm->edtSourceAddr->SetLines({"/m/a.txt", "/m/b c.txt"});
+        frm->edtOutAddr->setText("/m/out.txt");
+        frm->SpinEdit1->SetText("500");
+        QVERIFY(CloseWithYes(f, *frm));
+    }
+    QCOMPARE(f.presenter.boxes.size(), std::size_t(1));  // the question only
+    QCOMPARE(ReadFile(file), QByteArray("sourceaddrlist=/m/a.txt,\"/m/b c.txt\"\r\nsoutaddr=/m/out.txt\r\ncount=500\r\n"));
+    QVERIFY(!QFile::exists(f.SettingsFile()));  // nothing beside the program
+
+    auto again = MakeWindow(f, false);
+    QCOMPARE(again->edtSourceAddr->Lines(), (QStringList{"/m/a.txt", "/m/b c.txt"}));
+    QCOMPARE(again->edtOutAddr->text(), QStringLiteral("/m/out.txt"));
+    QCOMPARE(again->SpinEdit1->Text(), QStringLiteral("500"));
+}
+
+void TSettingsPlaceTest::readingLooksWhereWritingGoes() {
+    TEnvGuard env;
+    TWindowFixture f;
+    QTemporaryDir config;
+    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
+    QVERIFY(QDir(config.path()).mkpath("quillon"));
+    WriteFile(f.SettingsFile(), "soutaddr=/beside.txt\r\n");
+    WriteFile(config.filePath("quillon/tools-setting.ini"), "soutaddr=/config.txt\r\n");
+    QCOMPARE(MakeWindow(f, true)->edtOutAddr->text(), QStringLiteral("/beside.txt"));
+    QCOMPARE(MakeWindow(f, false)->edtOutAddr->text(), QStringLiteral("/config.txt"));
+}
+
+void TSettingsPlaceTest::unwritableAnywhereSaysSo_data() {
+    QTest::addColumn<bool>("exeWritable");
+    QTest::newRow("configuration folder cannot be made") << false;
+    QTest::newRow("program folder holds a folder of the file's name") << true;
+}
+
+void TSettingsPlaceTest::unwritableAnywhereSaysSo() {
+    QFETCH(bool, exeWritable);
+    TEnvGuard env;
+    TWindowFixture f;
+    QTemporaryDir config;
+    // XDG_CONFIG_HOME under a plain file: no folder can be made there.
+    WriteFile(config.filePath("file"), "x");
+    qputenv("XDG_CONFIG_HOME", config.filePath("file/cfg").toLocal8Bit());
+    if (exeWritable) QVERIFY(QDir(f.Folder()).mkdir("tools-setting.ini"));
+
+    auto frm = MakeWindow(f, exeWritable);
+    frm->edtOutAddr->setText("/o.txt");
+    QVERIFY(CloseWithYes(f, *frm));
+    QVERIFY(!frm->isVisible());  // the window closes all the same
+    QCOMPARE(f.presenter.boxes.size(), std::size_t(2));
+    const TBox& box = f.presenter.boxes[1];
+    QCOMPARE(box.kind, TBox::Error);
+    const QStringList lines = QString::fromStdString(box.text).split('\n');
+    QCOMPARE(lines.size(), 3);
+    QCOMPARE(lines[0], QString::fromUtf8("无法保存设置！"));
+    QVERIFY2(lines[1].startsWith(exeWritable ? f.Folder() : config.filePath("file")), qPrintable(lines[1]));
+    QVERIFY2(!lines[2].isEmpty(), "the system's reason");
+}
+
+void TSettingsPlaceTest::folderWritable() {
+    QTemporaryDir dir;
+    QVERIFY(FolderWritable(dir.path().toStdString()));
+    QVERIFY(!FolderWritable(dir.filePath("missing").toStdString()));
+    QVERIFY(!FolderWritable(""));
+}
+
+QUILLON_APP_TEST_MAIN(TSettingsPlaceTest)
+#include "settings_place_test.moc"

@@ -1,0 +1,182 @@
+// TTextReader hands out whole lines in chunks with the same splitting rules
+// as WalkLines, whatever the step; TSourceFile reads virtual files and
+// notices a file that shrinks while it is read.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "SplitCases.h"
+#include "TempDirTest.h"
+#include "quillon/core/Errors.h"
+#include "quillon/core/LineScan.h"
+#include "quillon/core/SourceFile.h"
+#include "quillon/core/TextReader.h"
+
+using namespace testsupport;
+
+using V = std::vector<std::string>;
+
+namespace {
+
+// The lines of a file read through a reader, chunk by chunk, up to a NUL.
+V Streamed(const std::string& path, std::size_t step, TTextReader::Blocks blocks) {
+    TSourceFile file(path);
+    TTextReader reader(file, blocks, step);
+    V lines;
+    std::string_view chunk;
+    while (reader.Next(chunk)) {
+        const std::size_t nul = WalkLines(chunk, [&](std::string_view l, std::string_view) { lines.emplace_back(l); });
+        if (nul != kNoNul) break;
+    }
+    return lines;
+}
+
+V Scanned(std::string_view text) {
+    V lines;
+    ForEachLine(text, [&](std::string_view l) { lines.emplace_back(l); });
+    return lines;
+}
+
+constexpr TTextReader::Blocks kBoth[] = {TTextReader::Blocks::Reuse, TTextReader::Blocks::Keep};
+
+class TextReaderCases : public TempDirTest, public ::testing::WithParamInterface<SplitCase> {};
+
+TEST_P(TextReaderCases, GivesTheLinesOfTheText) {
+    const std::string path = Write("in.txt", GetParam().text);
+    EXPECT_EQ(Scanned(GetParam().text), GetParam().lines);
+    for (TTextReader::Blocks blocks : kBoth) {
+        EXPECT_EQ(Streamed(path, 1, blocks), GetParam().lines);
+        EXPECT_EQ(Streamed(path, 1 << 20, blocks), GetParam().lines);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextReaderCases, ::testing::ValuesIn(kSplitCases));
+
+class TextReaderTest : public TempDirTest {};
+
+// Random texts of CR, LF, the odd NUL and lines both shorter and much
+// longer than a step, read in steps of a few sizes.
+TEST_F(TextReaderTest, AgreesWithWalkLinesOnRandomTexts) {
+    std::mt19937 rng(17);
+    for (int round = 0; round < 300; ++round) {
+        std::string text;
+        const int pieces = static_cast<int>(rng() % 80);
+        for (int p = 0; p < pieces; ++p) {
+            const auto r = static_cast<unsigned>(rng() % 100);
+            if (r < 25) text += '\r';
+            else if (r < 50) text += '\n';
+            else if (r < 51 && round % 4 == 0) text += '\0';
+            else text += std::string(rng() % (r < 55 ? 300 : 20), static_cast<char>('a' + rng() % 26));
+        }
+        const std::string path = Write("r.txt", text);
+        const V expected = Scanned(text);
+        for (TTextReader::Blocks blocks : kBoth)
+            for (std::size_t step : {1u, 2u, 63u, 64u, 65u, 100u, 4096u})
+                ASSERT_EQ(Streamed(path, step, blocks), expected) << "round " << round << " step " << step;
+    }
+}
+
+TEST_F(TextReaderTest, ACrAtTheEndOfAStepWaitsForTheNextByte) {
+    for (std::string tail : {"\nb", "b", "\rb", "", "\n"}) {
+        const std::string text = std::string(63, 'a') + "\r" + tail;
+        for (TTextReader::Blocks blocks : kBoth)
+            EXPECT_EQ(Streamed(Write("cr.txt", text), 64, blocks), Scanned(text)) << tail.size();
+    }
+}
+
+// Line ends on both sides of the 64-byte blocks that WalkLines scans.
+TEST_F(TextReaderTest, LineEndsAroundBlockBoundaries) {
+    for (std::size_t at = 60; at < 70; ++at)
+        for (const std::string& end : {"\r\n"s, "\r"s, "\n"s, "\n\r"s, "\r\r"s, "\0"s, "\r\0"s}) {
+            const std::string text = std::string(at, 'a') + end + std::string(at % 7, 'b') + "\r\n" + std::string(130, 'c');
+            const std::string path = Write("b.txt", text);
+            for (TTextReader::Blocks blocks : kBoth) {
+                ASSERT_EQ(Scanned(text), Streamed(path, 4096, blocks)) << at << " " << end.size();
+                ASSERT_EQ(Scanned(text), Streamed(path, 64, blocks)) << at << " " << end.size();
+            }
+        }
+}
+
+// Kept chunks stay valid while the reader goes on; each lies in its block.
+TEST_F(TextReaderTest, KeptChunksStayWhereTheyWereRead) {
+    std::string text;
+    for (int i = 0; i < 5000; ++i) text += "line" + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
+    TSourceFile file(Write("k.txt", text));
+    TTextReader reader(file, TTextReader::Blocks::Keep, 100);
+    std::vector<std::string_view> chunks;
+    std::string_view chunk;
+    while (reader.Next(chunk)) {
+        const char* block = reader.Block().get();
+        EXPECT_TRUE(chunk.data() >= block);
+        chunks.push_back(chunk);
+    }
+    std::string joined;
+    for (std::string_view c : chunks) joined += c;
+    EXPECT_EQ(joined, text);
+    EXPECT_EQ(file.BytesRead(), text.size());
+}
+
+TEST_F(TextReaderTest, OnlyRegularFilesOpen) {
+    const std::string fifo = Path("fifo");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& p : {Path("missing"), dir_, fifo}) EXPECT_THROW(TSourceFile{p}, EFOpenError) << p;
+    try {
+        TSourceFile f(Path("missing"));
+    } catch (const EFOpenError& e) {
+        EXPECT_EQ(std::string(e.what()), "Cannot open file \"" + Path("missing") + "\". No such file or directory");
+    }
+}
+
+// A file cut short after it was opened is an error, not a shorter text.
+TEST_F(TextReaderTest, AFileThatShrinksWhileReadIsAnError) {
+    const std::string path = Write("s.txt", std::string(10000, 'a') + "\n");
+    for (TTextReader::Blocks blocks : kBoth) {
+        TSourceFile file(path);
+        TTextReader reader(file, blocks, 4096);
+        std::string_view chunk;
+        ASSERT_EQ(::truncate(path.c_str(), 5000), 0);
+        try {
+            while (reader.Next(chunk)) {
+            }
+            ADD_FAILURE() << "no error";
+        } catch (const EReadError& e) {
+            EXPECT_EQ(e.Reason(), "changed while it was being read");
+            EXPECT_EQ(e.Path(), path);
+            EXPECT_EQ(std::string(e.what()), "Cannot read file \"" + path + "\". changed while it was being read");
+        }
+        ASSERT_EQ(::truncate(path.c_str(), 10001), 0);
+    }
+}
+
+// The kernel's virtual files have a size of 0 but a text.
+TEST(SourceFile, AVirtualFileIsReadToItsEnd) {
+    TSourceFile status("/proc/self/status");
+    EXPECT_EQ(status.Size(), 0u);
+    const TFileText text = ReadFileText("/proc/self/status");
+    EXPECT_GT(text.lines, 5u);
+    ASSERT_FALSE(text.chunks.empty());
+    EXPECT_EQ(text.chunks.front().substr(0, 5), "Name:");
+}
+
+TEST(CompleteLinesEnd, AgreesWithAByteLoop) {
+    std::mt19937 rng(23);
+    for (int round = 0; round < 2000; ++round) {
+        std::string chunk(rng() % 40, 'x');
+        for (char& c : chunk) {
+            const auto r = static_cast<unsigned>(rng() % 8);
+            c = r == 0 ? '\r' : r == 1 ? '\n' : r == 2 ? '\0' : 'x';
+        }
+        std::size_t expected = 0;
+        for (std::size_t i = 0; i < chunk.size(); ++i) {
+            const bool crAtEnd = chunk[i] == '\r' && i + 1 == chunk.size();
+            if ((chunk[i] == '\r' && !crAtEnd) || chunk[i] == '\n' || chunk[i] == '\0') expected = i + 1;
+        }
+        ASSERT_EQ(CompleteLinesEnd(chunk), expected) << round;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// One run's shared state: the request, the result being built, the pumps.
+#include <cstdint>
+#include <string>
+
+#include "quillon/core/Errors.h"
+#include "quillon/tidy/Tidy.h"
+
+namespace tidy::detail {
+
+// The message pumping rule: before the line at index k of a loop, when
+// k mod 2000 = 0 (k = 0 included).
+constexpr std::uint64_t kPumpEvery = 2000;
+
+// Thrown when the caller's pump returns false; Run turns it into
+// RunStatus::Cancelled. Writers are RAII, so unwinding discards every
+// uncommitted temporary file.
+struct CancelRun {};
+
+class RunContext {
+public:
+    RunContext(const RunRequest& request, RunResult& result) : request_(request), result_(result) {}
+
+    const RunRequest& Request() const noexcept { return request_; }
+    RunResult& Result() noexcept { return result_; }
+
+    // The pump of a loop: called before the line at `index`.
+    void PumpAt(Phase phase, std::uint64_t index) {
+        if (index % kPumpEvery == 0) Pump(phase, index);
+    }
+    // An unconditional pump (split's pump before each file save). The
+    // pump hears the lines read so far: before the line for the reading
+    // loop, with it for a streaming treatment's own loop.
+    void Pump(Phase phase, std::uint64_t index) {
+        if (request_.pump && !request_.pump(phase, index, result_.linesRead)) throw CancelRun{};
+    }
+    // The pumps of a loop over `count` lines that does no work per line of
+    // its own (its work is one bulk operation of the line list).
+    void PumpLoop(Phase phase, std::uint64_t count) {
+        for (std::uint64_t i = 0; i < count; i += kPumpEvery) Pump(phase, i);
+    }
+
+    void Skip(const std::string& path, std::string reason) {
+        result_.skipped.push_back(SkippedSource{path, std::move(reason)});
+    }
+    // Records a failure with its status; the caller returns.
+    void Fail(RunStatus status, const EFileError& e) {
+        result_.status = status;
+        result_.failure = FileFailure{e.Path(), e.Reason(), e.what()};
+    }
+
+private:
+    const RunRequest& request_;
+    RunResult& result_;
+};
+
+}  // namespace tidy::detail
