@@ -1,9 +1,24 @@
 // Quillon: tidies lists of e-mail addresses kept in plain text files.
+#include <csignal>
+
 #include "quillon/app/AppSetup.h"
 #include "quillon/app/Services.h"
 #include "quillon/app/ToolsFrm.h"
+#include "quillon/core/StdDescriptors.h"
+#include "quillon/core/TempFiles.h"
+
+namespace {
+// The window has no way to stop a run from outside: these end the program,
+// its named temporary files removed first.
+constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+}  // namespace
 
 int main(int argc, char** argv) {
+    // First of all: a closed standard descriptor would be taken by the
+    // next file opened, an output's temporary file among them.
+    if (!EnsureStdDescriptors()) return 1;
+    DieCleanlyOn(kStopSignals);
+    DieCleanlyOn(kFatalSignals);
     // Qt WebEngine shares its OpenGL contexts with the window's.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     TQuillonApplication app(argc, argv);

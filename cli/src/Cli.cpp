@@ -1,9 +1,15 @@
 // quillon-cli: parsing, the run through tidy::Run, and its report.
 #include "quillon/cli/Cli.h"
 
+#include <unistd.h>
+
 #include <chrono>
 #include <exception>
+#include <future>
+#include <iostream>
 #include <new>
+#include <system_error>
+#include <thread>
 #include <cstdint>
 #include <optional>
 #include <ostream>
@@ -11,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ProgressLine.h"
 #include "quillon/core/TextUtil.h"
 #include "quillon/tidy/Tidy.h"
 
@@ -63,8 +70,12 @@ constexpr std::string_view kHelp =
     "warning. Outputs are written through temporary files: on any failure no\n"
     "existing file is changed.\n"
     "\n"
-    "exit status: 0 done; 1 an output could not be written or the exclusion file\n"
-    "not read; 2 usage error.\n";
+    "Ctrl-C (SIGINT), SIGTERM and SIGHUP stop a run in any phase: nothing is\n"
+    "written and no temporary file stays.\n"
+    "\n"
+    "exit status: 0 done; 1 no source could be read, a source failed while it\n"
+    "was read, an output could not be written or the exclusion file not read;\n"
+    "2 usage error; 129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM.\n";
 
 struct UsageError {
     std::string message;
@@ -93,9 +104,11 @@ std::string ProblemText(tidy::FieldProblem problem) {
     return "a field is blank";
 }
 
+// A path or text of the user in a message, quoted, its control characters
+// escaped: a name must not drive the terminal.
 std::string Quote(std::string_view s) {
     std::string r = "\"";
-    r += s;
+    r += EscapeControls(s);
     r += '"';
     return r;
 }
@@ -214,39 +227,6 @@ Options Parse(int argc, char** argv) {
     return o;
 }
 
-std::string_view PhaseName(tidy::Phase phase) {
-    switch (phase) {
-        case tidy::Phase::Reading: return "reading";
-        case tidy::Phase::Transforming: return "transforming";
-        case tidy::Phase::Writing: return "writing";
-    }
-    return "working";
-}
-
-// --progress: a line when a phase begins, then at most one a second.
-class ProgressPrinter {
-public:
-    explicit ProgressPrinter(std::ostream& err) : err_(err) {}
-
-    void operator()(tidy::Phase phase, std::uint64_t index, std::uint64_t linesSoFar) {
-        const auto now = std::chrono::steady_clock::now();
-        const auto p = static_cast<std::size_t>(phase);
-        const bool first = !seen_[p];
-        if (!first && now - last_ < std::chrono::seconds(1)) return;
-        seen_[p] = true;
-        last_ = now;
-        err_ << kProgram << ": progress: " << PhaseName(phase) << ", " << linesSoFar << " lines read";
-        if (phase != tidy::Phase::Reading) err_ << ", at line " << index;
-        err_ << '\n';
-        err_.flush();
-    }
-
-private:
-    std::ostream& err_;
-    bool seen_[3] = {false, false, false};
-    std::chrono::steady_clock::time_point last_{};
-};
-
 std::string Plural(std::uint64_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
@@ -279,58 +259,91 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
     if (o.exclusion) request.exclusionPath = *o.exclusion;
     if (o.keyword) request.keyword = *o.keyword;
 
-    std::optional<ProgressPrinter> progress;
-    if (o.progress) progress.emplace(err);
-    if (progress || interrupted) {
-        request.pump = [&progress, interrupted](tidy::Phase phase, std::uint64_t index, std::uint64_t linesSoFar) {
-            if (interrupted && interrupted->load(std::memory_order_relaxed)) return false;
-            if (progress) (*progress)(phase, index, linesSoFar);
-            return true;
-        };
-    }
+    // The run goes on a thread of its own; this one watches it, so that
+    // progress is shown also while a sort runs.
+    tidy::RunProgress progress;
+    request.progress = &progress;
+    request.cancel = interrupted;
+    std::optional<TProgressLine> line;
+    if (o.progress)
+        line.emplace(err, &err == &std::cerr && ::isatty(2) == 1,
+                     o.treatment == tidy::Treatment::Group || o.treatment == tidy::Treatment::Sort ||
+                         o.treatment == tidy::Treatment::Dedupe);
 
     tidy::RunResult r;
+    std::exception_ptr failed;
+    auto run = [&] {
+        try {
+            r = tidy::Run(request);
+        } catch (...) {
+            failed = std::current_exception();  // rethrown on this thread below
+        }
+    };
+    std::promise<void> finished;
+    std::future<void> done = finished.get_future();
+    std::thread worker;
     try {
-        r = tidy::Run(request);
+        worker = std::thread([&] {
+            run();
+            finished.set_value();
+        });
+    } catch (const std::system_error&) {
+        run();  // no thread to be had: the run goes on here, without progress
+        finished.set_value();
+    }
+    if (line) line->Update(progress);  // at once: a short run shows its first phase too
+    while (done.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
+        if (line) line->Update(progress);
+    if (worker.joinable()) worker.join();
+    if (line) line->Finish();
+
+    try {
+        if (failed) std::rethrow_exception(failed);
     } catch (const std::bad_alloc&) {
         // The run stopped; its temporary files are gone, no file changed.
         err << kProgram << ": error: out of memory; no file was changed\n";
         return kExitFailed;
     } catch (const std::exception& e) {
-        err << kProgram << ": error: " << e.what() << "; no file was changed\n";
+        err << kProgram << ": error: " << EscapeControls(e.what()) << "; no file was changed\n";
         return kExitFailed;
     }
 
     for (const tidy::SkippedSource& s : r.skipped)
-        err << kProgram << ": warning: skipped source " << Quote(s.path) << ": " << s.reason << '\n';
+        err << kProgram << ": warning: skipped source " << Quote(s.path) << ": " << EscapeControls(s.reason) << '\n';
 
     switch (r.status) {
         case tidy::RunStatus::Done: {
             err << kProgram << ": " << o.treatmentName << ": " << Plural(r.linesRead, "line", "lines") << " read, "
-                << Plural(r.linesWritten, "line", "lines") << " written, " << Plural(r.filesWritten, "file", "files")
-                << " written";
+                << Plural(r.linesWritten, "line", "lines") << " written, ";
+            if (o.treatment == tidy::Treatment::Dedupe || o.treatment == tidy::Treatment::Exclude ||
+                o.treatment == tidy::Treatment::Delete)
+                err << r.linesRemoved << " removed, ";
+            err << Plural(r.filesWritten, "file", "files") << " written";
             if (o.treatment == tidy::Treatment::Delete) err << " (keyword " << Quote(r.keyword) << ")";
             err << '\n';
             return kExitOk;
         }
         case tidy::RunStatus::WriteFailed: {
             const tidy::FileFailure& f = *r.failure;
-            err << kProgram << ": error: cannot write " << Quote(f.path) << ": " << f.reason;
+            err << kProgram << ": error: cannot write " << Quote(f.path) << ": " << EscapeControls(f.reason);
             if (r.filesWritten == 0)
                 err << "; no file was changed\n";
             else
                 err << "; " << Plural(r.filesWritten, "file was", "files were") << " already replaced\n";
             return kExitFailed;
         }
+        case tidy::RunStatus::NothingRead:
+            err << kProgram << ": error: no source could be read; no file was changed\n";
+            return kExitFailed;
         case tidy::RunStatus::ReadFailed: {
             const tidy::FileFailure& f = *r.failure;
-            err << kProgram << ": error: cannot read " << Quote(f.path) << ": " << f.reason << "; no file was changed\n";
+            err << kProgram << ": error: cannot read " << Quote(f.path) << ": " << EscapeControls(f.reason) << "; no file was changed\n";
             return kExitFailed;
         }
         case tidy::RunStatus::ExclusionUnreadable: {
             const tidy::FileFailure& f = *r.failure;
-            err << kProgram << ": error: cannot read the exclusion file " << Quote(f.path) << ": " << f.reason
-                << "; nothing written\n";
+            err << kProgram << ": error: cannot read the exclusion file " << Quote(f.path) << ": "
+                << EscapeControls(f.reason) << "; nothing written\n";
             return kExitFailed;
         }
         case tidy::RunStatus::Cancelled:

@@ -1,48 +1,155 @@
 #include "quillon/core/FileWriter.h"
 
 #include <fcntl.h>
-#include <stdlib.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/random.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <cstdlib>
 
 #include "quillon/core/Errors.h"
+#include "quillon/core/FolderLock.h"
 #include "quillon/core/PathUtil.h"
 
 namespace {
 
 TFileWriter::WriteFault gWriteFault = nullptr;
+TFileWriter::ReplaceFault gReplaceFault = nullptr;
+std::atomic<bool> gForceNamed{false};
 
-mode_t CurrentUmask() {
+// Unnamed files held open between Finish() and Commit() (a split holds
+// every part until the last is written). Each holds a descriptor; past
+// half the process's limit a finished file gets its name early and is
+// closed, so a split into thousands of parts cannot run out of them.
+std::atomic<long> gKeptOpen{0};
+
+long KeepOpenBudget() {
+    rlimit lim{};
+    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
+    if (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur > (1u << 20)) return 1L << 19;
+    return static_cast<long>(lim.rlim_cur / 2);
+}
+
+// The umask as the process started, read before any thread exists; only
+// used where /proc cannot be read.
+const mode_t gStartUmask = [] {
     const mode_t m = ::umask(0);
     ::umask(m);
     return m;
+}();
+
+// The umask, read without changing it: setting it for a moment would give
+// a file that another thread creates meanwhile the wrong mode.
+mode_t CurrentUmask() {
+    TFd fd(::open("/proc/self/status", O_RDONLY | O_CLOEXEC));
+    if (fd) {
+        char buf[4096];
+        ssize_t n;
+        while ((n = ::read(fd.Get(), buf, sizeof buf - 1)) < 0 && errno == EINTR) {
+        }
+        if (n > 0) {
+            buf[n] = '\0';
+            static constexpr char kKey[] = "\nUmask:";
+            if (const char* at = std::strstr(buf, kKey)) {
+                char* end = nullptr;
+                const unsigned long m = std::strtoul(at + sizeof kKey - 1, &end, 8);
+                if (end != at + sizeof kKey - 1) return static_cast<mode_t>(m & 0777);
+            }
+        }
+    }
+    return gStartUmask;
 }
+
+// A folder where anyone may add files but only owners remove them: the
+// kernel protects the links in it (fs.protected_symlinks).
+bool IsSharedFolder(const struct stat& folder) {
+    return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
+}
+
+std::string FolderOf(const std::string& path) { return ExtractFilePath(path, PathStyle::Posix()); }
+const char* OrCurrent(const std::string& folder) { return folder.empty() ? "." : folder.c_str(); }
+
+constexpr int kMaxLinks = 40;  // the kernel's own limit
 
 // The file a path finally names: links followed, also a dangling one.
 std::string ResolveTarget(const std::string& target) {
     std::string path = target;
-    for (int hops = 0; hops < 40; ++hops) {
+    for (int hops = 0;; ++hops) {
         struct stat st;
+        // Errors other than a link are for the caller's steps to report.
         if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+        if (hops == kMaxLinks) throw EFCreateError(target, ELOOP);
+        const std::string folder = FolderOf(path);
+        struct stat dir;
+        if (::stat(OrCurrent(folder), &dir) != 0) throw EFCreateError(target, errno);
+        if (IsSharedFolder(dir) && st.st_uid != ::geteuid() && st.st_uid != dir.st_uid)
+            throw EFCreateError(target, SystemReason(EACCES) +
+                                            ": a link that another user owns in a shared folder is not followed");
         char buf[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf - 1);
-        if (n < 0) return path;
-        std::string link(buf, static_cast<std::size_t>(n));
-        path = link.front() == '/' ? link : ExtractFilePath(path, PathStyle::Posix()) + link;
+        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
+        if (n < 0) throw EFCreateError(target, errno);
+        if (n == 0 || static_cast<std::size_t>(n) == sizeof buf) throw EFCreateError(target, ENAMETOOLONG);
+        const std::string link(buf, static_cast<std::size_t>(n));
+        path = link.front() == '/' ? link : folder + link;
     }
-    return path;
+}
+
+// A folder marked append-only takes new names but lets none be replaced or
+// removed: a temporary file there could never be renamed nor cleaned up.
+bool AppendOnly(const std::string& folder) {
+    TFd fd(::open(OrCurrent(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    int flags = 0;
+    return fd && ::ioctl(fd.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
+}
+
+// folder + ".quillon-" + six random letters and digits.
+std::string TempName(const std::string& folder) {
+    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    static std::atomic<unsigned> counter{0};
+    unsigned char rnd[6];
+    if (::getrandom(rnd, sizeof rnd, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof rnd)) {
+        timespec ts{};
+        ::clock_gettime(CLOCK_MONOTONIC, &ts);
+        unsigned long long x = static_cast<unsigned long long>(ts.tv_nsec) ^
+                               (static_cast<unsigned long long>(::getpid()) << 32) ^ (counter++ * 0x9E3779B97F4A7C15ull);
+        for (unsigned char& b : rnd) {
+            b = static_cast<unsigned char>(x);
+            x >>= 8;
+        }
+    }
+    std::string name = folder + ".quillon-";
+    for (unsigned char b : rnd) name += kChars[b % (sizeof kChars - 1)];
+    return name;
+}
+
+// Links the unnamed file `fd` under `path`; 0 or the errno value.
+int LinkUnnamed(int fd, const std::string& path) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+    const int e = errno;
+    if (e != ENOENT) return e;
+    // No /proc: naming the descriptor itself needs CAP_DAC_READ_SEARCH.
+    if (::linkat(fd, "", AT_FDCWD, path.c_str(), AT_EMPTY_PATH) == 0) return 0;
+    return e;
 }
 
 }  // namespace
 
 void TFileWriter::SetWriteFault(WriteFault fault) noexcept { gWriteFault = fault; }
+void TFileWriter::SetReplaceFault(ReplaceFault fault) noexcept { gReplaceFault = fault; }
+void TFileWriter::ForceNamedTemporaryFiles(bool named) noexcept { gForceNamed = named; }
 
-TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize)
-    : target_(target), realPath_(ResolveTarget(target)) {
+TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize) : target_(target) {
     if (target.empty()) throw EFCreateError(target, ENOENT);
+    realPath_ = ResolveTarget(target);
+    folder_ = FolderOf(realPath_);
     mode_t mode = 0666 & ~CurrentUmask();
     struct stat st;
     bool existed = false;
@@ -56,18 +163,66 @@ TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize)
         if (::access(realPath_.c_str(), W_OK) != 0) throw EFCreateError(target, errno);
         mode = st.st_mode & 07777;
         existed = true;
+    } else if (errno != ENOENT) {
+        throw EFCreateError(target, errno);
     }
-    std::string dir = ExtractFilePath(realPath_, PathStyle::Posix());
-    tempPath_ = dir + ".quillon-XXXXXX";
-    fd_ = ::mkostemp(tempPath_.data(), O_CLOEXEC);
-    if (fd_ < 0) {
-        const int e = errno;
-        tempPath_.clear();
-        throw EFCreateError(target, e);
+
+    if (!gForceNamed) {
+        const int fd = ::open(OrCurrent(folder_), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+        // Without support for unnamed files: EOPNOTSUPP, or EISDIR from a
+        // kernel that does not know the flag.
+        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw EFCreateError(target, errno);
+        fd_.Reset(fd);
+        unnamed_ = fd_.Valid();
     }
-    ::fchmod(fd_, mode);
-    if (existed && ::geteuid() == 0) (void)!::fchown(fd_, st.st_uid, st.st_gid);
+    // An unnamed file is linked straight in as a new target; anything
+    // else needs a rename, which an append-only folder refuses.
+    if ((existed || !unnamed_) && AppendOnly(folder_)) {
+        fd_.Reset();
+        throw EFCreateError(target, SystemReason(EPERM) + ": the folder lets files be added but not replaced");
+    }
+    if (!unnamed_) CreateNamed();
+    ::fchmod(fd_.Get(), mode);
+    if (existed && ::geteuid() == 0) (void)!::fchown(fd_.Get(), st.st_uid, st.st_gid);
     buf_.Allocate(bufferSize < 4096 ? 4096 : bufferSize);
+}
+
+// A hidden name beside the target, registered before the file exists so
+// that no moment passes where a signal would leave it behind.
+void TFileWriter::CreateNamed() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = TempName(folder_);
+        tempEntry_ = TTempFileEntry(path);
+        fd_.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (fd_) {
+            tempPath_ = std::move(path);
+            return;
+        }
+        const int e = errno;
+        tempEntry_.Reset();
+        if (e != EEXIST) throw EFCreateError(target_, e);
+    }
+    throw EFCreateError(target_, EEXIST);
+}
+
+// Gives the unnamed file a hidden name beside the target.
+void TFileWriter::GiveName() {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::string path = TempName(folder_);
+        tempEntry_ = TTempFileEntry(path);
+        const int e = LinkUnnamed(fd_.Get(), path);
+        if (e == 0) {
+            tempPath_ = std::move(path);
+            return;
+        }
+        tempEntry_.Reset();
+        if (e != EEXIST) {
+            Discard();
+            throw EWriteError(target_, e);
+        }
+    }
+    Discard();
+    throw EWriteError(target_, EEXIST);
 }
 
 TFileWriter::~TFileWriter() {
@@ -84,7 +239,7 @@ void TFileWriter::Flush() {
             errno = fault;
             n = -1;
         } else {
-            n = ::write(fd_, p, left);
+            n = ::write(fd_.Get(), p, left);
         }
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) {
@@ -99,7 +254,7 @@ void TFileWriter::Flush() {
 }
 
 void TFileWriter::Write(std::string_view bytes) {
-    if (fd_ < 0) throw EWriteError(target_, EBADF);
+    if (!fd_ || finished_) throw EWriteError(target_, EBADF);
     while (!bytes.empty()) {
         const std::size_t room = buf_.size() - used_;
         if (room == 0) {
@@ -121,40 +276,102 @@ void TFileWriter::WriteLineSlow(std::string_view line) {
 
 void TFileWriter::Finish() {
     if (finished_) return;
-    if (fd_ < 0) throw EWriteError(target_, EBADF);
+    if (!fd_) throw EWriteError(target_, EBADF);
     Flush();
-    if (::close(fd_) != 0) {
+    struct stat st;
+    replaces_ = ::lstat(realPath_.c_str(), &st) == 0;
+    // The data reach the disk before the rename can: a crash then leaves
+    // the old file or the new one. A new file needs no such care.
+    if (replaces_ && ::fdatasync(fd_.Get()) != 0 && errno != EINVAL) {
         const int e = errno;
-        fd_ = -1;
         Discard();
         throw EWriteError(target_, e);
     }
-    fd_ = -1;
+    if (unnamed_) {
+        if (gKeptOpen.fetch_add(1) < KeepOpenBudget()) {
+            keptOpen_ = true;
+        } else {
+            gKeptOpen.fetch_sub(1);
+            GiveName();
+        }
+    }
+    if (!keptOpen_) {
+        if (const int e = fd_.Close(); e != 0) {
+            Discard();
+            throw EWriteError(target_, e);
+        }
+    }
     finished_ = true;
     // A finished file may wait long for its commit (a split holds every
     // chunk until the last is written): it keeps no buffer meanwhile.
     buf_.Release();
 }
 
-void TFileWriter::Commit() {
-    Finish();
-    if (::rename(tempPath_.c_str(), realPath_.c_str()) != 0) {
-        const int e = errno;
+// The step that puts the finished file in place of the target.
+void TFileWriter::PutInPlace() {
+    const int fault = gReplaceFault ? gReplaceFault() : 0;
+    if (keptOpen_) {
+        // A new target: the file is linked in under its name at once.
+        if (!replaces_) {
+            const int e = fault != 0 ? fault : LinkUnnamed(fd_.Get(), realPath_);
+            if (e == 0) {
+                if (const int c = fd_.Close(); c != 0) {
+                    ::unlink(realPath_.c_str());  // the file just made, nobody else's
+                    Discard();
+                    throw EWriteError(target_, c);
+                }
+                return;
+            }
+            if (e != EEXIST) {
+                Discard();
+                throw EWriteError(target_, e);
+            }
+            // The target appeared meanwhile: it is replaced as any other.
+        }
+        GiveName();
+        if (const int c = fd_.Close(); c != 0) {
+            Discard();
+            throw EWriteError(target_, c);
+        }
+    }
+    if (fault != 0 || ::rename(tempPath_.c_str(), realPath_.c_str()) != 0) {
+        const int e = fault != 0 ? fault : errno;
         Discard();
         throw EWriteError(target_, e);
     }
+    tempEntry_.Reset();
     tempPath_.clear();
+}
+
+void TFileWriter::Commit() {
+    if (committed_) return;
+    Finish();
+    if (!fd_ && tempPath_.empty()) throw EWriteError(target_, EBADF);  // discarded
+    PutInPlace();
+    if (keptOpen_) {
+        gKeptOpen.fetch_sub(1);
+        keptOpen_ = false;
+    }
     committed_ = true;
+    // The rename itself reaches the disk (under a folder lock, once for
+    // the whole set). Its failure changes nothing now: the target is
+    // replaced.
+    if (replaces_ && !TFolderLock::DeferFolderSync(folder_)) {
+        TFd folder(::open(OrCurrent(folder_), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (folder) ::fsync(folder.Get());
+    }
 }
 
 void TFileWriter::Discard() noexcept {
-    if (fd_ >= 0) {
-        ::close(fd_);
-        fd_ = -1;
+    fd_.Reset();  // an unnamed file is gone with its descriptor
+    if (keptOpen_) {
+        gKeptOpen.fetch_sub(1);
+        keptOpen_ = false;
     }
     if (!tempPath_.empty()) {
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
     }
+    tempEntry_.Reset();
     used_ = 0;
 }

@@ -15,12 +15,8 @@ void TSourceFile::SetReadFault(ReadFault fault) noexcept { gReadFault = fault; }
 
 TSourceFile::TSourceFile(const std::string& path) : path_(path) {
     long long size = 0;
-    fd_ = OpenRegularForReading(path, &size);
+    fd_ = OpenRegularForReading(path, size);
     size_ = static_cast<std::uint64_t>(size);
-}
-
-TSourceFile::~TSourceFile() {
-    if (fd_ >= 0) ::close(fd_);
 }
 
 std::size_t TSourceFile::Read(char* p, std::size_t n) {
@@ -29,7 +25,7 @@ std::size_t TSourceFile::Read(char* p, std::size_t n) {
     for (;;) {
         if (gReadFault)
             if (const int fault = gReadFault(path_, read_)) throw EReadError(path_, fault);
-        const ssize_t got = ::read(fd_, p, n < kMaxRead ? n : kMaxRead);
+        const ssize_t got = ::read(fd_.Get(), p, n < kMaxRead ? n : kMaxRead);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0) throw EReadError(path_, errno);
         if (got == 0 && n > 0 && read_ < size_) throw EReadError(path_, std::string("changed while it was being read"));

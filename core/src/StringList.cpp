@@ -450,11 +450,13 @@ void TStringList::AppendList(const TStringList& other) {
     PlaceEach(source);
 }
 
-void TStringList::RemoveAdjacentDuplicates() {
+void TStringList::RemoveAdjacentDuplicates(const std::atomic<bool>* abort) {
     const std::size_t n = lines_.size();
     if (n < 2) return;
     std::size_t out = 1;
     for (std::size_t i = 1; i < n; ++i) {
+        // The flag is read every 65536 lines: some tenths of a millisecond.
+        if ((i & 0xFFFF) == 0 && abort && abort->load(std::memory_order_relaxed)) throw EAbort();
         if (i + kPrefetchAhead < n) __builtin_prefetch(lines_[i + kPrefetchAhead].data);
         if (!cmp::SameText(lines_[out - 1].View(), lines_[i].View())) lines_[out++] = lines_[i];
     }

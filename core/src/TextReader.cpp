@@ -91,13 +91,14 @@ bool TTextReader::Next(std::string_view& chunk) {
     }
 }
 
-TFileText ReadFileText(const std::string& path) {
+TFileText ReadFileText(const std::string& path, const std::atomic<bool>* abort) {
     TFileText text;
     try {
         TSourceFile file(path);
         TTextReader reader(file, TTextReader::Blocks::Keep);
         std::string_view chunk;
         while (reader.Next(chunk)) {
+            if (abort && abort->load(std::memory_order_relaxed)) throw EAbort();
             if (text.blocks.empty() || text.blocks.back() != reader.Block()) text.blocks.push_back(reader.Block());
             const std::size_t nul = WalkLines(chunk, [&text](std::string_view, std::string_view) { ++text.lines; });
             if (nul != kNoNul) {

@@ -26,6 +26,75 @@ std::string UpperCaseAscii(std::string_view s) {
     return r;
 }
 
+namespace {
+
+bool IsContinuation(unsigned char c) noexcept { return (c & 0xC0) == 0x80; }
+
+// Well-formed UTF-8: no overlong form, no surrogate, nothing above U+10FFFF.
+bool IsUtf8(std::string_view s) noexcept {
+    const auto* p = reinterpret_cast<const unsigned char*>(s.data());
+    const auto* end = p + s.size();
+    while (p < end) {
+        const unsigned char c = *p;
+        std::size_t n = 0;
+        unsigned char lo = 0x80, hi = 0xBF;  // the range of the second byte
+        if (c < 0x80) n = 0;
+        else if (c >= 0xC2 && c <= 0xDF) n = 1;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            n = 2;
+            if (c == 0xE0) lo = 0xA0;
+            if (c == 0xED) hi = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            n = 3;
+            if (c == 0xF0) lo = 0x90;
+            if (c == 0xF4) hi = 0x8F;
+        } else {
+            return false;
+        }
+        if (static_cast<std::size_t>(end - p) <= n) return false;  // cut short
+        if (n > 0 && (p[1] < lo || p[1] > hi)) return false;
+        for (std::size_t i = 2; i <= n; ++i)
+            if (!IsContinuation(p[i])) return false;
+        p += n + 1;
+    }
+    return true;
+}
+
+void AppendHex(std::string& r, unsigned char c) {
+    static constexpr char kDigits[] = "0123456789abcdef";
+    r += "\\x";
+    r += kDigits[c >> 4];
+    r += kDigits[c & 0xF];
+}
+
+}  // namespace
+
+std::string EscapeControls(std::string_view s) {
+    const bool utf8 = IsUtf8(s);
+    std::string r;
+    r.reserve(s.size());
+    for (std::size_t i = 0; i < s.size(); ++i) {
+        const auto c = static_cast<unsigned char>(s[i]);
+        switch (c) {
+            case '\\': r += "\\\\"; continue;
+            case '\n': r += "\\n"; continue;
+            case '\r': r += "\\r"; continue;
+            case '\t': r += "\\t"; continue;
+            case 0x1B: r += "\\e"; continue;
+            default: break;
+        }
+        if (c < 0x20 || c == 0x7F) {
+            AppendHex(r, c);
+        } else if (utf8 && c == 0xC2 && i + 1 < s.size() && static_cast<unsigned char>(s[i + 1]) <= 0x9F) {
+            AppendHex(r, c);
+            AppendHex(r, static_cast<unsigned char>(s[++i]));
+        } else {
+            r += static_cast<char>(c);
+        }
+    }
+    return r;
+}
+
 std::size_t FindText(std::string_view needle, std::string_view text) noexcept {
     if (needle.empty() || text.empty()) return 0;
     const std::size_t p = text.find(needle);

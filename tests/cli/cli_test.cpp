@@ -2,6 +2,7 @@
 // treatment, every exit path, the summary and warning lines.
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <sstream>
@@ -130,7 +131,7 @@ TEST_F(CliTest, GroupSortDedupe) {
 
     const auto dd = Cli({"dedupe", "--output=" + out, a, b});
     EXPECT_EQ(dd.code, 0);
-    EXPECT_EQ(dd.err, "quillon-cli: dedupe: 7 lines read, 5 lines written, 1 file written\n");
+    EXPECT_EQ(dd.err, "quillon-cli: dedupe: 7 lines read, 5 lines written, 2 removed, 1 file written\n");
     const auto text = *ReadFile(out);
     EXPECT_EQ(text.substr(0, 2), "\r\n");
     EXPECT_TRUE(Contains(text, "\r\nc@qq.com\r\n"));
@@ -153,12 +154,12 @@ TEST_F(CliTest, ExcludeAndDelete) {
     const auto e = Cli({"exclude", "--exclusion", ex, "-o", out, a, b});
     EXPECT_EQ(e.code, 0);
     EXPECT_EQ(ReadFile(out), Crlf({"A@x.com", "a@X.com", "", "z@QQ.com"}));
-    EXPECT_EQ(e.err, "quillon-cli: exclude: 7 lines read, 4 lines written, 1 file written\n");
+    EXPECT_EQ(e.err, "quillon-cli: exclude: 7 lines read, 4 lines written, 3 removed, 1 file written\n");
 
     const auto k = Cli({"delete", "--keyword", " qq ", "-o", out, a, b});
     EXPECT_EQ(k.code, 0);
     EXPECT_EQ(ReadFile(out), Crlf({"b@y.com", "A@x.com", "a@X.com", "", "b@Y.COM"}));
-    EXPECT_EQ(k.err, "quillon-cli: delete: 7 lines read, 5 lines written, 1 file written (keyword \"QQ\")\n");
+    EXPECT_EQ(k.err, "quillon-cli: delete: 7 lines read, 5 lines written, 2 removed, 1 file written (keyword \"QQ\")\n");
 
     // Only the blank line holds no "@".
     EXPECT_EQ(Cli({"delete", "--keyword=@", "-o", out, a, b}).code, 0);
@@ -196,12 +197,34 @@ TEST_F(CliTest, ProgressLinesOnStderr) {
     const auto big = d.Write("big.txt", Numbered(5000));
     const auto r = Cli({"group", "--progress", "-o", out, big});
     EXPECT_EQ(r.code, 0);
-    EXPECT_TRUE(Contains(r.err, "quillon-cli: progress: reading, 0 lines read\n")) << r.err;
-    EXPECT_TRUE(Contains(r.err, "quillon-cli: progress: transforming, 5000 lines read, at line 0\n")) << r.err;
-    EXPECT_TRUE(Contains(r.err, "quillon-cli: progress: writing, 5000 lines read, at line 0\n")) << r.err;
+    // Not a terminal: whole lines, the first as soon as the run starts.
+    ASSERT_EQ(r.err.rfind("quillon-cli: progress: ", 0), 0u) << r.err;
+    const std::string first = r.err.substr(0, r.err.find('\n'));
+    EXPECT_TRUE(Contains(first, "reading") || Contains(first, "sorting") || Contains(first, "writing") ||
+                Contains(first, "transforming"))
+        << first;
+    EXPECT_TRUE(Contains(first, " lines, 0:0")) << first;
+    EXPECT_FALSE(Contains(r.err, "\r")) << r.err;
     EXPECT_TRUE(Contains(r.err, "quillon-cli: group: 5000 lines read, 5000 lines written, 1 file written\n"));
     // Without --progress, no progress line.
     EXPECT_FALSE(Contains(Cli({"group", "-o", out, big}).err, "progress"));
+}
+
+// A name made of escape sequences must not drive the terminal.
+TEST_F(CliTest, ControlCharactersInPathsAreShownEscaped) {
+    const auto r = Cli({"merge", "-o", out, d / "red\x1b[31m\nname.txt", a});
+    EXPECT_EQ(r.code, 0);
+    EXPECT_TRUE(Contains(r.err, "warning: skipped source \"" + d.Path() +
+                                    "/red\\e[31m\\nname.txt\": No such file or directory\n"))
+        << r.err;
+    const auto w = Cli({"merge", "-o", d / "no\x1b]0;title\x07\t/out.txt", a});
+    EXPECT_EQ(w.code, 1);
+    EXPECT_TRUE(Contains(w.err, "cannot write \"" + d.Path() + "/no\\e]0;title\\x07\\t/out.txt\": ")) << w.err;
+    // The warning and the summary; the error alone.
+    for (const auto& [text, lines] : {std::pair{r.err, 2}, std::pair{w.err, 1}}) {
+        EXPECT_EQ(text.find_first_of("\x1b\x07\t"), std::string::npos) << text;
+        EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), lines) << text;
+    }
 }
 
 // ---- failures (exit 1) ----
@@ -258,7 +281,7 @@ TEST_F(CliTest, AsAProcessExitCodesAndStreams) {
     EXPECT_EQ(text, std::string("quillon-cli ") + QUILLON_VERSION_TEXT + "\n");
     text.clear();
     EXPECT_EQ(RunProcess("'" + exe + "' dedupe -o '" + out + "' '" + a + "' '" + b + "' 2>&1", &text), 0);
-    EXPECT_EQ(text, "quillon-cli: dedupe: 7 lines read, 5 lines written, 1 file written\n");
+    EXPECT_EQ(text, "quillon-cli: dedupe: 7 lines read, 5 lines written, 2 removed, 1 file written\n");
     text.clear();
     EXPECT_EQ(RunProcess("'" + exe + "' merge -o '" + (d / "no/x") + "' '" + a + "' 2>/dev/null", &text), 1);
     EXPECT_EQ(RunProcess("'" + exe + "' merge 2>/dev/null", &text), 2);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <random>
 #include <string>
@@ -12,6 +13,7 @@
 
 #include "ListLines.h"
 #include "quillon/core/Compare.h"
+#include "quillon/core/Errors.h"
 #include "quillon/core/StringList.h"
 
 using namespace std::string_literals;
@@ -137,6 +139,26 @@ TEST(ListSort, DoesNothingInSortedModeOrWithFewerThanTwoLines) {
     sorted.SetSorted(true);
     sorted.SortByKey(&AfterAt);  // would put "b@1" first
     EXPECT_EQ(Lines(sorted), (std::vector<std::string>{"a@2", "b@1"}));
+}
+
+}  // namespace
+
+namespace {
+
+// A long sort and the duplicate rebuild stop when asked to, and sort as
+// usual when the flag stays down.
+TEST(SortAbort, LongOperationsStopWhenTheFlagIsSet) {
+    TStringList list;
+    std::string text;
+    for (std::uint64_t i = 0; i < 300000; ++i) text += std::to_string((i * 7919) % 300000) + "\n";
+    list.SetText(text);
+    std::atomic<bool> abort{true};
+    EXPECT_THROW(list.Sort(&abort), EAbort);
+    EXPECT_THROW(list.RemoveAdjacentDuplicates(&abort), EAbort);
+    EXPECT_EQ(list.Count(), 300000u);
+    abort = false;
+    list.Sort(&abort);
+    for (std::size_t i = 1; i < list.Count(); ++i) ASSERT_LE(cmp::CompareText(list[i - 1], list[i]), 0);
 }
 
 }  // namespace

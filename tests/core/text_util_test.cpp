@@ -43,6 +43,29 @@ TEST(UpperCaseAscii, ChangesOnlySmallAsciiLettersByteByByte) {
     EXPECT_EQ(s, "MAIL@QQ.COM");
 }
 
+struct EscapeCase {
+    std::string in, out;
+};
+class EscapeControlsTest : public ::testing::TestWithParam<EscapeCase> {};
+
+TEST_P(EscapeControlsTest, NoByteLeftThatDrivesATerminal) {
+    EXPECT_EQ(EscapeControls(GetParam().in), GetParam().out);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EscapeControlsTest,
+    ::testing::Values(EscapeCase{"/tmp/a b.txt", "/tmp/a b.txt"}, EscapeCase{"", ""},
+                      EscapeCase{"\x1b[31mred\x1b[0m", "\\e[31mred\\e[0m"},
+                      EscapeCase{"a\nb\rc\td", "a\\nb\\rc\\td"},
+                      EscapeCase{"\0\x01\x1f\x7f"s, "\\x00\\x01\\x1f\\x7f"},
+                      // A backslash is doubled: "\\n" in a name reads back apart from a newline.
+                      EscapeCase{"a\\nb", "a\\\\nb"},
+                      // UTF-8 text: its C1 controls (CSI U+009B here) are escaped, its letters stay.
+                      EscapeCase{"\xc2\x9b" "2J caf\xc3\xa9", "\\xc2\\x9b2J caf\xc3\xa9"},
+                      // Code page 936 text is not UTF-8: its bytes stay, whatever their value.
+                      EscapeCase{"\xb5\xd8\xd6\xb7\xc2\x80", "\xb5\xd8\xd6\xb7\xc2\x80"},
+                      EscapeCase{"\xb5\xd8\n", "\xb5\xd8\\n"}));
+
 struct FindCase {
     std::string needle, text;
     std::size_t pos;

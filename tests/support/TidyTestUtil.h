@@ -47,6 +47,7 @@ inline const char* StatusName(tidy::RunStatus s) {
         case tidy::RunStatus::Cancelled: return "Cancelled";
         case tidy::RunStatus::WriteFailed: return "WriteFailed";
         case tidy::RunStatus::ReadFailed: return "ReadFailed";
+        case tidy::RunStatus::NothingRead: return "NothingRead";
         case tidy::RunStatus::ExclusionUnreadable: return "ExclusionUnreadable";
     }
     return "?";

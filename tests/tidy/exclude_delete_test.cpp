@@ -267,7 +267,7 @@ TEST(Delete, EveryLineRemovedWritesAnEmptyFile) {
     EXPECT_EQ(r.linesWritten, 0u);
     // Also when no line was read at all.
     d.Write("out.txt", "earlier run\r\n");
-    Delete({d / "none"}, "qq", out);
+    Delete({d.Write("empty.txt", "")}, "qq", out);
     EXPECT_EQ(ReadFile(out), "");
 }
 

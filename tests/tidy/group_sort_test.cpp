@@ -154,7 +154,7 @@ TEST(Sort, CapitalsFirstInputIsReordered) {
 TEST(Sort, EmptyListGivesEmptyFile) {
     TempDir d;
     const auto out = d.Write("out.txt", "old\r\n");
-    const auto r = tidy::Run(Request(Treatment::Sort, {d / "none"}, out));
+    const auto r = tidy::Run(Request(Treatment::Sort, {d.Write("empty.txt", "")}, out));
     EXPECT_EQ(r.status, RunStatus::Done);
     EXPECT_EQ(ReadFile(out), "");
 }

@@ -145,10 +145,35 @@ TEST(Sources, AnUnreadableSourceIsNotReplacedByTheOutput) {
     }
 }
 
-TEST(Sources, OnlyMissingFilesGiveAnEmptyOutputFile) {
+// When no listed source could be read, an existing output is not replaced
+// by an empty list, whichever treatment runs.
+class NothingRead : public ::testing::TestWithParam<Treatment> {};
+
+TEST_P(NothingRead, WritesNothingAndFails) {
     TempDir d;
     const auto out = d.Write("out.txt", "old\r\n");
-    const auto r = tidy::Run(Request(Treatment::Merge, {d / "nope.txt"}, out));
+    const auto out1 = d.Write("out1.txt", "old part\r\n");
+    d.MakeDir("folder");
+    auto req = Request(GetParam(), {d / "nope.txt", d / "folder", " "}, out);
+    req.exclusionPath = d.Write("ex.txt", "zz\r\n");
+    req.splitSize = 2;
+    const auto r = tidy::Run(req);
+    EXPECT_EQ(r.status, RunStatus::NothingRead) << StatusName(r.status);
+    EXPECT_EQ(ReadFile(out), "old\r\n");
+    EXPECT_EQ(ReadFile(out1), "old part\r\n");
+    EXPECT_EQ(r.filesWritten, 0u);
+    EXPECT_EQ(r.skipped.size(), 2u);
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryTreatment, NothingRead, ::testing::ValuesIn(tidy::kAllTreatments),
+                         [](const ::testing::TestParamInfo<Treatment>& p) { return std::string(tidy::TreatmentName(p.param)); });
+
+// An existing source without lines is a list of 0 lines, written as such.
+TEST(Sources, AnEmptySourceGivesAnEmptyOutputFile) {
+    TempDir d;
+    const auto out = d.Write("out.txt", "old\r\n");
+    const auto r = tidy::Run(Request(Treatment::Merge, {d.Write("empty.txt", ""), d / "nope.txt"}, out));
     EXPECT_EQ(r.status, RunStatus::Done);
     EXPECT_EQ(ReadFile(out), "");
     EXPECT_EQ(r.filesWritten, 1u);

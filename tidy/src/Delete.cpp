@@ -127,6 +127,8 @@ void RunDelete(RunContext& ctx) {
         }
     } sink{{PassThroughWriter(writer.get())}, ctx, KeywordMatcher(result.keyword)};
     ReadSources(ctx, sink);
+    result.linesRemoved = result.linesRead - sink.out.Lines();
+    ctx.CheckCancel();
     CommitOutput(ctx, *writer, sink.out.Lines());
 }
 

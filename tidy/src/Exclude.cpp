@@ -68,12 +68,17 @@ class ExclusionSet {
 public:
     // Throws EFOpenError when the file cannot be opened, EReadError when
     // reading it fails.
-    explicit ExclusionSet(const std::string& path) : text_(ReadFileText(path)) {
+    ExclusionSet(const std::string& path, const RunContext& ctx) : text_(ReadFileText(path, ctx.CancelFlag())) {
         std::size_t capacity = 16;
         while (capacity / 2 < text_.lines) capacity *= 2;
         slots_.resize(capacity);
         mask_ = capacity - 1;
-        for (std::string_view c : text_.chunks) ForEachLine(c, [this](std::string_view line) { Insert(line); });
+        std::uint64_t i = 0;
+        for (std::string_view c : text_.chunks)
+            ForEachLine(c, [&](std::string_view line) {
+                if (++i % kCancelEvery == 0) ctx.CheckCancel();
+                Insert(line);
+            });
     }
 
     bool Contains(std::string_view line) const noexcept {
@@ -147,7 +152,7 @@ void RunExclude(RunContext& ctx) {
         return;
     }
     try {
-        exclusion = std::make_unique<ExclusionSet>(path);
+        exclusion = std::make_unique<ExclusionSet>(path, ctx);
     } catch (const EFileError& e) {
         ctx.Fail(RunStatus::ExclusionUnreadable, e);
         return;
@@ -165,6 +170,8 @@ void RunExclude(RunContext& ctx) {
         }
     } sink{{PassThroughWriter(writer.get())}, ctx, *exclusion};
     ReadSources(ctx, sink);
+    ctx.Result().linesRemoved = ctx.Result().linesRead - sink.out.Lines();
+    ctx.CheckCancel();
     CommitOutput(ctx, *writer, sink.out.Lines());
 }
 

@@ -68,7 +68,7 @@ public:
     // Moves every line whose key sorts before a bound that halves the list
     // to the front; returns their count. Every line before the cut sorts
     // before (or equal to none of) every line after it.
-    std::size_t Halve() {
+    std::size_t Halve(const RunContext& ctx) {
         const std::size_t n = list_.Count();
         std::size_t below = 0;
         std::uint32_t bound = 0;
@@ -77,7 +77,11 @@ public:
         // closer in size.
         const std::size_t half = n / 2;
         if (bound < (1u << 16) && below + histogram_[bound] - half < half - below) ++bound;
-        return list_.Partition([this, bound](std::string_view line) { return Prefix(line) < bound; });
+        std::uint64_t seen = 0;
+        return list_.Partition([&](std::string_view line) {
+            if (++seen % kCancelEvery == 0) ctx.CheckCancel();
+            return Prefix(line) < bound;
+        });
     }
 
 private:
@@ -95,8 +99,9 @@ private:
 };
 
 // Sorts the lines [first, last) by the treatment's key.
-void SortPart(Treatment treatment, TStringList& list, std::size_t first, std::size_t last) {
-    list.SortRange(first, last, treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine);
+void SortPart(const RunContext& ctx, TStringList& list, std::size_t first, std::size_t last) {
+    const TStringList::KeyFn key = ctx.Request().treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine;
+    list.SortRange(first, last, key, ctx.CancelFlag());
 }
 
 }  // namespace
@@ -123,23 +128,24 @@ void RunHolding(RunContext& ctx) {
     // A long list is cut into two halves that sort apart; the second is
     // sorted on a thread of its own while this one sorts the first. The
     // result is the same as one sort of the whole list.
-    const std::size_t cut = count >= kSplitFrom ? sink.Halve() : count;
+    ctx.EnterPhase(Phase::Sorting);
+    const std::size_t cut = count >= kSplitFrom ? sink.Halve(ctx) : count;
     if (cut < count) {
         std::exception_ptr failed;
         std::thread helper;
         try {
             helper = std::thread([&] {
                 try {
-                    SortPart(treatment, list, cut, count);
+                    SortPart(ctx, list, cut, count);
                 } catch (...) {
                     failed = std::current_exception();  // handed on to this thread below
                 }
             });
         } catch (const std::system_error&) {
-            SortPart(treatment, list, cut, count);  // no thread to be had: one after the other
+            SortPart(ctx, list, cut, count);  // no thread to be had: one after the other
         }
         try {
-            SortPart(treatment, list, 0, cut);
+            SortPart(ctx, list, 0, cut);
         } catch (...) {
             if (helper.joinable()) helper.join();  // the helper's list must outlive it
             throw;
@@ -147,13 +153,17 @@ void RunHolding(RunContext& ctx) {
         if (helper.joinable()) helper.join();
         if (failed) std::rethrow_exception(failed);
     } else {
-        SortPart(treatment, list, 0, count);
+        SortPart(ctx, list, 0, count);
     }
     // Dedupe keeps the first line of each run of equal lines.
-    if (treatment == Treatment::Dedupe) list.RemoveAdjacentDuplicates();
+    if (treatment == Treatment::Dedupe) {
+        list.RemoveAdjacentDuplicates(ctx.CancelFlag());
+        ctx.Result().linesRemoved = count - list.Count();
+    }
 
     // Group's output loop pumps.
     WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
+    ctx.CheckCancel();
     CommitOutput(ctx, *writer, list.Count());
 }
 

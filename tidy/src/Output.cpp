@@ -60,8 +60,14 @@ void WriteList(RunContext& ctx, TFileWriter& writer, const TStringList& list, bo
     // (Two threads copying the lines out were tried: no faster, the copy
     // is bound by the memory system, the rest by the kernel's write.)
     const std::size_t n = list.Count();
+    ctx.EnterPhase(Phase::Writing);
+    if (ctx.Request().progress) ctx.Request().progress->totalLines.store(n, std::memory_order_relaxed);
     for (std::size_t i = 0; i < n; ++i) {
         if (pump && (first + i) % kPumpEvery == 0) ctx.Pump(Phase::Writing, first + i);
+        if (i % kCancelEvery == 0) {
+            ctx.CheckCancel();
+            ctx.ReportLines(i);
+        }
         Prefetch(list, i, n);
         writer.WriteLine(list[i]);
     }

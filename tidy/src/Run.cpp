@@ -21,6 +21,10 @@ RunResult Run(const RunRequest& request) {
     } catch (const detail::CancelRun&) {
         // Uncommitted temporary files were discarded while unwinding.
         result.status = RunStatus::Cancelled;
+    } catch (const EAbort&) {
+        result.status = RunStatus::Cancelled;  // a sort or a rebuild stopped
+    } catch (const detail::NothingRead&) {
+        result.status = RunStatus::NothingRead;
     } catch (const EReadError& e) {
         // A source failed after it was opened: its lines would be partial.
         ctx.Fail(RunStatus::ReadFailed, e);

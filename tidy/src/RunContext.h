@@ -12,10 +12,18 @@ namespace tidy::detail {
 // k mod 2000 = 0 (k = 0 included).
 constexpr std::uint64_t kPumpEvery = 2000;
 
-// Thrown when the caller's pump returns false; Run turns it into
-// RunStatus::Cancelled. Writers are RAII, so unwinding discards every
-// uncommitted temporary file.
+// Thrown when the caller's pump returns false or the cancel flag is set;
+// Run turns it into RunStatus::Cancelled. Writers are RAII, so unwinding
+// discards every uncommitted temporary file.
 struct CancelRun {};
+
+// Thrown when no listed source could be read; Run turns it into
+// RunStatus::NothingRead.
+struct NothingRead {};
+
+// Loops without a pump look at the cancel flag once per this many lines
+// (a few hundred microseconds of work).
+constexpr std::uint64_t kCancelEvery = 4096;
 
 class RunContext {
 public:
@@ -32,7 +40,30 @@ public:
     // pump hears the lines read so far: before the line for the reading
     // loop, with it for a streaming treatment's own loop.
     void Pump(Phase phase, std::uint64_t index) {
+        CheckCancel();
         if (request_.pump && !request_.pump(phase, index, result_.linesRead)) throw CancelRun{};
+    }
+
+    // Throws CancelRun once the caller asked to stop.
+    void CheckCancel() const {
+        if (request_.cancel && request_.cancel->load(std::memory_order_relaxed)) throw CancelRun{};
+    }
+    const std::atomic<bool>* CancelFlag() const noexcept { return request_.cancel; }
+
+    // Progress, when the caller watches it.
+    void EnterPhase(Phase phase) {
+        if (!request_.progress) return;
+        request_.progress->phase.store(phase, std::memory_order_relaxed);
+        request_.progress->lines.store(0, std::memory_order_relaxed);
+    }
+    void ReportLines(std::uint64_t lines) {
+        if (request_.progress) request_.progress->lines.store(lines, std::memory_order_relaxed);
+    }
+    void ReportBytes(std::uint64_t bytes) {
+        if (request_.progress) request_.progress->bytes.store(bytes, std::memory_order_relaxed);
+    }
+    void ReportTotalBytes(std::uint64_t bytes) {
+        if (request_.progress) request_.progress->totalBytes.store(bytes, std::memory_order_relaxed);
     }
     // The pumps of a loop over `count` lines that does no work per line of
     // its own (its work is one bulk operation of the line list).

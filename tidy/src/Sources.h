@@ -52,6 +52,10 @@ struct LineSink {
 template <class Sink>
 void ReadSources(RunContext& ctx, Sink& sink) {
     RunResult& result = ctx.Result();
+    ctx.EnterPhase(Phase::Reading);
+    ctx.ReportTotalBytes(SourceBytes(ctx.Request().sources));
+    std::uint64_t opened = 0;
+    std::uint64_t bytesBefore = 0;  // of the sources read before this one
     for (const std::string& source : ctx.Request().sources) {
         if (!SourceIsReadable(ctx, source)) continue;
         std::optional<TSourceFile> file;
@@ -61,15 +65,19 @@ void ReadSources(RunContext& ctx, Sink& sink) {
             ctx.Skip(source, e.Reason());
             continue;
         }
+        ++opened;
         TTextReader reader(*file, Sink::kBlocks);
         std::uint64_t j = 0;
         std::uint64_t nextPump = 0;  // the next per-file index that pumps
         std::string_view chunk;
         while (reader.Next(chunk)) {
+            ctx.CheckCancel();
+            ctx.ReportBytes(bytesBefore + file->BytesRead());
             sink.ChunkStart(chunk, reader);
             const std::size_t nul = WalkLines(chunk, [&](std::string_view line, std::string_view raw) {
                 if (j == nextPump) {
                     ctx.Pump(Phase::Reading, j);
+                    ctx.ReportLines(result.linesRead);
                     nextPump += kPumpEvery;
                 }
                 const std::uint64_t index = result.linesRead;
@@ -80,7 +88,12 @@ void ReadSources(RunContext& ctx, Sink& sink) {
             sink.ChunkEnd();
             if (nul != kNoNul) break;  // a NUL byte ends the text
         }
+        bytesBefore += file->BytesRead();
     }
+    ctx.ReportLines(result.linesRead);
+    // Every listed source was skipped: writing would replace an output with
+    // nothing, and the run would pass for one that read its sources.
+    if (opened == 0) throw NothingRead{};
 }
 
 }  // namespace tidy::detail

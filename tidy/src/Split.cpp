@@ -9,6 +9,7 @@
 #include "Output.h"
 #include "Sources.h"
 #include "Treatments.h"
+#include "quillon/core/FolderLock.h"
 #include "quillon/core/PathUtil.h"
 #include "quillon/core/TextUtil.h"
 
@@ -62,7 +63,12 @@ public:
     // every chunk replaces its target, in order.
     void CommitAll() {
         if (chunk_) Finish();
+        ctx_.CheckCancel();  // the last moment a cancel leaves every file as it was
         for (const Chunk& c : finished_) RefuseSkippedSource(ctx_, *c.file);
+        // The renames follow each other under the folder's lock: two runs
+        // into one folder never mix their sets.
+        if (finished_.empty()) return;
+        const TFolderLock lock(ExtractFilePath(ctx_.Request().output));
         for (Chunk& c : finished_) CommitOutput(ctx_, *c.file, c.lines);
     }
 

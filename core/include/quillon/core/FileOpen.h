@@ -3,5 +3,10 @@
 // only regular files are accepted.
 #include <string>
 
-// Returns the descriptor; throws EFOpenError with the system's reason.
-int OpenRegularForReading(const std::string& path, long long* size);
+#include "quillon/core/FileDescriptor.h"
+
+// The owned descriptor; `size` receives the file's size. Throws EFOpenError
+// with the system's reason.
+TFd OpenRegularForReading(const std::string& path);
+TFd OpenRegularForReading(const std::string& path, long long& size);
+

@@ -2,19 +2,38 @@
 // Writes a file safely: the bytes go to a temporary file in the target's
 // folder, which replaces the target only on Commit(). An existing target
 // keeps its content on any failure, and the new file takes its permission
-// bits. A link as target is followed: the file it names is replaced.
+// bits.
+//
+// The temporary file has no name where the file system allows it
+// (O_TMPFILE): it gets one only for the instant of the commit, so a run
+// killed at any moment leaves nothing behind. Elsewhere it is a hidden
+// ".quillon-XXXXXX" beside the target, registered so that a process dying
+// of a signal removes it (TempFiles.h).
+//
+// A link as target is followed: the file it names is replaced, except a
+// link that another user owns in a shared folder (sticky and writable by
+// everyone, such as /tmp) and that does not belong to the folder's owner:
+// such a link is refused, as the kernel's protection of links in shared
+// folders would refuse it. A loop of links is an error.
+//
+// Replacing an existing file makes the new content durable before the
+// rename and the rename after it, so that a power cut leaves the old file
+// or the new one, never an empty one.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 
+#include "quillon/core/FileDescriptor.h"
 #include "quillon/core/RawBuffer.h"
+#include "quillon/core/TempFiles.h"
 
 class TFileWriter {
 public:
     // Throws EFCreateError when the temporary file cannot be created or the
-    // target cannot be replaced (a directory, a file without write permission).
+    // target cannot be replaced (a directory, a file without write
+    // permission, a refused link, a folder that allows adding files only).
     explicit TFileWriter(const std::string& target, std::size_t bufferSize = 1 << 20);
     ~TFileWriter();  // discards an uncommitted file
     TFileWriter(const TFileWriter&) = delete;
@@ -32,9 +51,12 @@ public:
         }
         WriteLineSlow(line);
     }
-    // Flushes and closes the temporary file; throws EWriteError.
+    // Writes out the buffer and, when the target exists, makes the bytes
+    // durable; the file then waits for Commit() without a buffer. Throws
+    // EWriteError.
     void Finish();
-    // Finish() if not done, then replaces the target; throws EWriteError.
+    // Finish() if not done, then replaces the target; throws EWriteError,
+    // and then no temporary file is left.
     void Commit();
     // Removes the temporary file; the target stays as it was.
     void Discard() noexcept;
@@ -46,17 +68,32 @@ public:
     // temporary file; returning an errno value fails that write with it.
     using WriteFault = int (*)(std::size_t bytes);
     static void SetWriteFault(WriteFault fault) noexcept;
+    // Test seam: called before the step that puts the file in place of the
+    // target (rename or link); returning an errno value fails it with it.
+    using ReplaceFault = int (*)();
+    static void SetReplaceFault(ReplaceFault fault) noexcept;
+    // Test seam: true makes new writers use named temporary files, as on a
+    // file system without unnamed ones.
+    static void ForceNamedTemporaryFiles(bool named) noexcept;
 
 private:
     void Flush();
     void WriteLineSlow(std::string_view line);
+    void CreateNamed();
+    void GiveName();
+    void PutInPlace();
 
     std::string target_;    // as given, for messages
     std::string realPath_;  // the file that is replaced
-    std::string tempPath_;
-    int fd_ = -1;
+    std::string folder_;    // realPath_'s folder, "" for the current one
+    TFd fd_;                // the temporary file while it is open
+    bool unnamed_ = false;  // fd_ is a file without a name (O_TMPFILE)
+    bool keptOpen_ = false;  // fd_ is held open after Finish() (counted)
+    std::string tempPath_;  // the temporary file's name, when it has one
+    TTempFileEntry tempEntry_;
     TRawBuffer buf_;
     std::size_t used_ = 0;
     std::uint64_t lines_ = 0;
+    bool replaces_ = false;  // the target existed when the file was finished
     bool finished_ = false, committed_ = false;
 };

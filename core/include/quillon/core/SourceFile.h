@@ -7,12 +7,13 @@
 #include <cstdint>
 #include <string>
 
+#include "quillon/core/FileDescriptor.h"
+
 class TSourceFile {
 public:
     // Opens a regular file without ever waiting on a FIFO. Throws
     // EFOpenError with the system's reason, or "Not a regular file".
     explicit TSourceFile(const std::string& path);
-    ~TSourceFile();
     TSourceFile(const TSourceFile&) = delete;
     TSourceFile& operator=(const TSourceFile&) = delete;
 
@@ -33,7 +34,7 @@ public:
 
 private:
     std::string path_;
-    int fd_ = -1;
+    TFd fd_;
     std::uint64_t size_ = 0;
     std::uint64_t read_ = 0;
 };

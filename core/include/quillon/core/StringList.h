@@ -102,7 +102,7 @@ public:
     // On a list in ascending order: keeps the first line of each run of
     // equal lines. Equivalent to setting a sorted, duplicate-ignoring list's
     // text to its own text when no line holds a line break.
-    void RemoveAdjacentDuplicates();
+    void RemoveAdjacentDuplicates(const std::atomic<bool>* abort = nullptr);
     // Sorts by a key derived from each line, e.g. the text after "@". The
     // key must be a view into the line's own bytes.
     using KeyFn = std::string_view (*)(std::string_view line);

@@ -3,6 +3,7 @@
 // LineScan.h), so every line lies in one piece in memory. Reading goes in
 // steps of a few megabytes, so a caller that checks for a cancel between
 // chunks answers quickly whatever the file's size.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -57,5 +58,5 @@ struct TFileText {
     std::uint64_t lines = 0;
 };
 // Throws EFOpenError (also when the text cannot be held in memory) and
-// EReadError.
-TFileText ReadFileText(const std::string& path);
+// EReadError; EAbort once `abort` becomes true.
+TFileText ReadFileText(const std::string& path, const std::atomic<bool>* abort = nullptr);

@@ -16,6 +16,15 @@ bool IsBlankText(std::string_view s) noexcept;  // empty after trimming
 std::string UpperCaseAscii(std::string_view s);
 void UpperCaseAsciiInPlace(std::string& s) noexcept;
 
+// The text fit to print on a terminal: every control character is shown
+// as an escape (\n, \r, \t, \e for ESC, \xHH for the others and DEL) and a
+// backslash is doubled, so that no byte of the text drives the terminal and
+// every escape reads back one way. In a text that is valid UTF-8, the C1
+// controls U+0080 to U+009F are escaped too, byte by byte (\xc2\x9b); other
+// bytes from 0x80 on stay, as they belong to the characters of the system
+// code page.
+std::string EscapeControls(std::string_view s);
+
 // Position (from 1) of the first byte-wise occurrence of needle in text, or 0.
 // An empty needle or text gives 0.
 std::size_t FindText(std::string_view needle, std::string_view text) noexcept;

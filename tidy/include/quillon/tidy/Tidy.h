@@ -2,6 +2,7 @@
 // The seven treatments and the run frame's window-free work: checking the
 // fields, reading the sources, transforming, writing. Shared by the window
 // and the command line; no Qt here.
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -20,7 +21,22 @@ inline constexpr Treatment kAllTreatments[] = {Treatment::Group, Treatment::Sort
 std::string_view TreatmentName(Treatment treatment) noexcept;
 std::optional<Treatment> ParseTreatment(std::string_view name) noexcept;
 
-enum class Phase { Reading, Transforming, Writing };
+// The phases of a run. The pump hears Reading, Transforming (a filter's or
+// group's key loop) and Writing; progress also reports Sorting.
+enum class Phase { Reading, Transforming, Writing, Sorting };
+
+// How far a run has come, written by the run's thread and read by any
+// other (a window's timer, a command line's progress line).
+struct RunProgress {
+    std::atomic<Phase> phase{Phase::Reading};
+    std::atomic<std::uint64_t> lines{0};       // lines read, or written while writing
+    std::atomic<std::uint64_t> bytes{0};       // bytes of the sources read so far
+    std::atomic<std::uint64_t> totalBytes{0};  // the sources' size, 0 when not known
+    std::atomic<std::uint64_t> totalLines{0};  // lines to write once writing began
+    // The share of the run's work done, 0 to 1, or a negative number when
+    // it is not known. Reading counts for the first half of a holding run.
+    double Fraction(bool holding) const noexcept;
+};
 
 // Called before every 2000th line a loop handles (index 0 included) and
 // once more before each split file is written. Returning false stops the
@@ -35,6 +51,10 @@ struct RunRequest {
     std::string exclusionPath;         // Exclude only, untrimmed
     std::string keyword;               // Delete only, as typed
     Pump pump;                         // may be empty
+    // When it becomes true the run stops within some milliseconds, in any
+    // phase: nothing is written, and the result is Cancelled.
+    const std::atomic<bool>* cancel = nullptr;
+    RunProgress* progress = nullptr;   // may be null
     // Delete only: called with the normalised keyword (trimmed, A..Z) once
     // the sources are being read, so the window can show it.
     std::function<void(const std::string&)> keywordReady;
@@ -56,6 +76,7 @@ enum class RunStatus {
     Cancelled,            // the pump stopped the run; nothing written
     WriteFailed,          // an output or split file could not be written
     ReadFailed,           // a source failed after it was opened; nothing written
+    NothingRead,          // every listed source was skipped; nothing written
     ExclusionUnreadable,  // the exclusion file is missing, not a file or unreadable
 };
 
@@ -63,6 +84,7 @@ struct RunResult {
     RunStatus status = RunStatus::Done;
     std::uint64_t linesRead = 0;
     std::uint64_t linesWritten = 0;
+    std::uint64_t linesRemoved = 0;  // by dedupe, exclude and delete
     std::uint64_t filesWritten = 0;
     std::vector<SkippedSource> skipped;
     std::optional<FileFailure> failure;  // WriteFailed / ReadFailed / ExclusionUnreadable

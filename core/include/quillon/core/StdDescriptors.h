@@ -1,0 +1,9 @@
+#pragma once
+// Standard input, output and error as descriptors 0, 1 and 2.
+
+// Opens /dev/null on each of the descriptors 0, 1 and 2 that is closed, so
+// that no file the program opens later can take one of them (a temporary
+// file on descriptor 2 would receive the error messages). Call it first
+// thing in main, before any other file is opened. False when a closed one
+// could not be filled.
+bool EnsureStdDescriptors() noexcept;

@@ -1,0 +1,22 @@
+#include "quillon/core/StdDescriptors.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+bool EnsureStdDescriptors() noexcept {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        // open() takes the lowest free descriptor: this one, as the lower
+        // ones are open by now. Without /dev/null (a bare chroot) the root
+        // folder holds the place: reading it fails, writing it too.
+        int got = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (got < 0) got = ::open("/", O_RDONLY | O_DIRECTORY);
+        if (got != fd) {
+            if (got >= 0) ::close(got);
+            return false;
+        }
+    }
+    return true;
+}

@@ -1,0 +1,349 @@
+// quillon-cli as a process that ends badly or starts oddly: standard error
+// closed, killed at random moments, stopped by a second signal or killed
+// by a fatal one, two splits into one folder at once. Whatever happens,
+// every output is its complete old or its complete new content, and no
+// temporary file is left.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "RobustUtil.h"
+#include "quillon/cli/Signals.h"
+#include "quillon/core/FileWriter.h"
+
+using namespace robust;
+using testsupport::TempLeftovers;
+
+namespace {
+
+// Starts the built quillon-cli with `args` (no shell); its standard streams
+// are /dev/null, except those of `closed` (bit k: descriptor k), which it
+// finds closed, and its standard error when `err` is given: the read end
+// of a pipe from it is put there.
+pid_t StartCli(const std::vector<std::string>& args, int closed = 0, int* err = nullptr) {
+    std::vector<std::string> all{QUILLON_CLI_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    int errPipe[2] = {-1, -1};
+    if (err && ::pipe(errPipe) != 0) return -1;
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        const int null = ::open("/dev/null", O_RDWR);
+        for (int fd = 0; fd <= 2; ++fd) {
+            if (closed & (1 << fd))
+                ::close(fd);
+            else
+                ::dup2(fd == 2 && err ? errPipe[1] : null, fd);
+        }
+        if (null > 2) ::close(null);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    if (err) {
+        ::close(errPipe[1]);
+        *err = errPipe[0];
+    }
+    return pid;
+}
+
+// The wait status of a child, or -1.
+int Wait(pid_t pid) {
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0)
+        if (errno != EINTR) return -1;
+    return status;
+}
+
+std::string Describe(int status) {
+    if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
+    if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
+    return "status " + std::to_string(status);
+}
+
+// ---- standard descriptors ----
+
+// A closed standard error must not become the output's temporary file, or
+// the progress lines would land in the output.
+TEST(ClosedStandardStreams, TheOutputHoldsOnlyTheList) {
+    TempDir d;
+    const std::string source = d.Write("src.txt", Numbered(5000));
+    const std::string out = d / "out.txt";
+    for (const int closed : {0b100, 0b111, 0b110}) {
+        d.Write("out.txt", "old\r\n");
+        const int status = Wait(StartCli({"merge", "--progress", "-o", out, source}, closed));
+        EXPECT_EQ(Describe(status), "exit 0") << "closed " << closed;
+        EXPECT_EQ(ReadFile(out), Numbered(5000)) << "closed " << closed;
+        EXPECT_TRUE(TempLeftovers(d).empty());
+    }
+}
+
+// ---- SIGKILL at random moments ----
+
+// Kills runs at moments spread over a whole run: before, while and after
+// the sources are read and the outputs written and renamed.
+class KilledRuns : public ::testing::Test {
+protected:
+    TempDir d;
+    std::mt19937 random{20240611};
+
+    // A killed process cannot remove a named temporary file: only unnamed
+    // ones leave nothing behind.
+    void SetUp() override {
+        const int fd = ::open(d.Path().c_str(), O_TMPFILE | O_WRONLY, 0600);
+        if (fd < 0) GTEST_SKIP() << "no unnamed temporary files on the file system of " << d.Path();
+        ::close(fd);
+    }
+
+    // The wall time of one whole run, to spread the kills over.
+    std::chrono::microseconds RunTime(const std::vector<std::string>& args) {
+        const auto start = std::chrono::steady_clock::now();
+        const int status = Wait(StartCli(args));
+        EXPECT_EQ(Describe(status), "exit 0");
+        return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
+    }
+    // Starts a run and kills it after a random time up to 1.2 run times;
+    // true when it was killed before its end.
+    bool KillSomewhere(const std::vector<std::string>& args, std::chrono::microseconds runTime) {
+        std::uniform_int_distribution<long> at(0, runTime.count() * 6 / 5);
+        const pid_t pid = StartCli(args);
+        std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
+        ::kill(pid, SIGKILL);
+        const int status = Wait(pid);
+        return WIFSIGNALED(status);
+    }
+};
+
+TEST_F(KilledRuns, AReplacedFileIsWholeOldOrWholeNew) {
+    // About a MB, so that the writing and its flush take a while.
+    const std::string fresh = Numbered(60000);
+    const std::string old = Numbered(50000, "\r\n", 1000000);
+    const std::string source = d.Write("src.txt", fresh);
+    const std::string out = d / "out.txt";
+    const std::vector<std::string> args{"merge", "-o", out, source};
+    d.Write("out.txt", old);
+    const auto runTime = RunTime(args);
+    int killed = 0, replaced = 0;
+    for (int run = 0; run < 50; ++run) {
+        d.Write("out.txt", old);
+        killed += KillSomewhere(args, runTime);
+        const auto bytes = ReadFile(out).value_or("<missing>");
+        const bool isNew = bytes == fresh;
+        ASSERT_TRUE(isNew || bytes == old) << "run " << run << ": a mixed or cut output of " << bytes.size()
+                                           << " bytes";
+        replaced += isNew;
+        ASSERT_EQ(TempLeftovers(d), std::vector<std::string>{}) << "run " << run;
+    }
+    std::printf("[ figures  ] 50 merges: %d killed before their end, %d outputs replaced\n", killed, replaced);
+}
+
+TEST_F(KilledRuns, EverySplitFileIsWholeOldOrWholeNew) {
+    constexpr std::size_t kLines = 40000, kSize = 10000, kParts = kLines / kSize;
+    const std::string source = d.Write("src.txt", Numbered(kLines));
+    const std::string out = d / "out.txt";
+    const std::vector<std::string> args{"split", "--size", std::to_string(kSize), "-o", out, source};
+    auto part = [&](std::size_t k) { return d / ("out" + std::to_string(k) + ".txt"); };
+    auto oldPart = [&](std::size_t k) { return "old part " + std::to_string(k) + "\r\n"; };
+    auto newPart = [&](std::size_t k) { return Numbered(kSize, "\r\n", (k - 1) * kSize); };
+    auto writeOld = [&] {
+        for (std::size_t k = 1; k <= kParts; ++k) d.Write("out" + std::to_string(k) + ".txt", oldPart(k));
+    };
+    writeOld();
+    const auto runTime = RunTime(args);
+    int killed = 0, mixed = 0;
+    for (int run = 0; run < 20; ++run) {
+        writeOld();
+        killed += KillSomewhere(args, runTime);
+        std::size_t fresh = 0;
+        for (std::size_t k = 1; k <= kParts; ++k) {
+            const auto bytes = ReadFile(part(k)).value_or("<missing>");
+            ASSERT_TRUE(bytes == oldPart(k) || bytes == newPart(k)) << "run " << run << ", part " << k;
+            fresh += bytes == newPart(k);
+        }
+        EXPECT_FALSE(testsupport::Exists(part(kParts + 1)));
+        ASSERT_EQ(TempLeftovers(d), std::vector<std::string>{}) << "run " << run;
+        mixed += fresh != 0 && fresh != kParts;  // a kill inside the commit loop
+    }
+    std::printf("[ figures  ] 20 splits: %d killed before their end, %d left a mix of old and new parts\n", killed,
+                mixed);
+}
+
+// ---- signals and named temporary files ----
+
+// A child that holds a finished, named temporary file for `target` under
+// quillon-cli's signal handling, and tells its parent through a pipe when
+// it is ready ('r') and when the first stop signal was seen ('1').
+struct Child {
+    pid_t pid = -1;
+    int fromChild = -1;
+    // The child's next word; '\0' when it ended or said nothing for 20 s.
+    char Next() const {
+        pollfd p{fromChild, POLLIN, 0};
+        char c = 0;
+        if (::poll(&p, 1, 20000) != 1 || ::read(fromChild, &c, 1) != 1) return '\0';
+        return c;
+    }
+    ~Child() {
+        if (pid > 0 && ::waitpid(pid, nullptr, WNOHANG) == 0) {
+            ::kill(pid, SIGKILL);  // a failed test must not leave it behind
+            ::waitpid(pid, nullptr, 0);
+        }
+        if (fromChild >= 0) ::close(fromChild);
+    }
+};
+
+Child StartHolder(const std::string& target, int probeSignal) {
+    int pipeFd[2];
+    if (::pipe(pipeFd) != 0) return {};
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        ::close(pipeFd[0]);
+        const int up = pipeFd[1];
+        const rlimit noCore{0, 0};  // the signals that dump core must not leave one
+        ::setrlimit(RLIMIT_CORE, &noCore);
+        // A handler that is not ours (a sanitizer's) stays: nothing to test.
+        struct sigaction old {};
+        ::sigaction(probeSignal, nullptr, &old);
+        if ((old.sa_flags & SA_SIGINFO) || old.sa_handler != SIG_DFL) {
+            (void)!::write(up, "s", 1);
+            ::_exit(0);
+        }
+        static std::atomic<bool> interrupted{false};
+        cli::HandleSignals(interrupted);
+        TFileWriter::ForceNamedTemporaryFiles(true);
+        TFileWriter w(target);
+        w.WriteLine("new");
+        w.Finish();
+        (void)!::write(up, "r", 1);
+        // A signal may come before any wait begins: the flag is polled.
+        while (!interrupted.load()) ::usleep(1000);
+        (void)!::write(up, "1", 1);
+        for (;;) ::pause();
+    }
+    ::close(pipeFd[1]);
+    return {pid, pipeFd[0]};
+}
+
+struct SignalCase {
+    const char* name;
+    int sig;
+    bool second;  // a stop signal that ends the program only the second time
+};
+const SignalCase kSignalCases[] = {
+    {"SecondInterrupt", SIGINT, true}, {"SecondTerminate", SIGTERM, true}, {"SecondHangUp", SIGHUP, true},
+    {"BrokenPipe", SIGPIPE, false},    {"Abort", SIGABRT, false},         {"BusError", SIGBUS, false},
+    {"Segfault", SIGSEGV, false},      {"FileTooBig", SIGXFSZ, false},
+};
+
+class NamedTemporaryFile : public ::testing::TestWithParam<SignalCase> {};
+
+TEST_P(NamedTemporaryFile, IsRemovedBeforeTheSignalEndsTheProgram) {
+    const SignalCase& c = GetParam();
+    TempDir d;
+    const std::string target = d.Write("out.txt", "old\r\n");
+    const Child child = StartHolder(target, c.sig);
+    ASSERT_GT(child.pid, 0);
+    const char ready = child.Next();
+    if (ready == 's') {
+        GTEST_SKIP() << "another handler (a sanitizer's) owns this signal";
+    }
+    ASSERT_EQ(ready, 'r');
+    ASSERT_EQ(TempLeftovers(d).size(), 1u);
+    if (c.second) {
+        ::kill(child.pid, c.sig);
+        ASSERT_EQ(child.Next(), '1');  // stopping, the file still there
+        EXPECT_EQ(TempLeftovers(d).size(), 1u);
+    }
+    ::kill(child.pid, c.sig);
+    const int status = Wait(child.pid);
+    EXPECT_EQ(Describe(status), "signal " + std::to_string(c.sig));
+    EXPECT_EQ(TempLeftovers(d), std::vector<std::string>{});
+    EXPECT_EQ(ReadFile(target), "old\r\n");
+}
+
+std::string SignalCaseName(const ::testing::TestParamInfo<SignalCase>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(Signals, NamedTemporaryFile, ::testing::ValuesIn(kSignalCases), SignalCaseName);
+
+// The first stop signal cancels the run, which writes nothing and ends by
+// that signal, so that the shell sees 128 + its number.
+TEST(StopSignal, CancelsTheRunAndEndsTheProgramByIt) {
+    TempDir d;
+    const std::string source = d.Write("src.txt", Numbered(300000));
+    const std::string out = d.Write("out.txt", "old\r\n");
+    for (const int sig : {SIGINT, SIGTERM, SIGHUP}) {
+        int err = -1;
+        const pid_t pid = StartCli({"sort", "--progress", "-o", out, source}, 0, &err);
+        ASSERT_GT(pid, 0);
+        // The first progress line comes once the handlers are in place.
+        char c = 0;
+        while (::read(err, &c, 1) == 1 && c != '\n') {
+        }
+        ::kill(pid, sig);
+        std::string rest;
+        while (::read(err, &c, 1) == 1) rest += c;
+        ::close(err);
+        const int status = Wait(pid);
+        EXPECT_EQ(Describe(status), "signal " + std::to_string(sig)) << rest;
+        EXPECT_EQ(ReadFile(out), "old\r\n");
+        EXPECT_TRUE(TempLeftovers(d).empty());
+    }
+}
+
+// ---- two splits into one folder ----
+
+// Their renames never interleave: the set of whichever committed last is
+// whole, and the files past its end are the whole rest of the other's.
+// Many small parts make the commit loops long enough to overlap.
+TEST(ConcurrentSplits, NeverMixTheirSets) {
+    constexpr std::size_t kLines = 6000;
+    struct Run {
+        std::size_t size, parts;
+    } runs[] = {{100, 60}, {120, 50}};
+    constexpr std::size_t kMostParts = 60;
+    TempDir d;
+    const std::string source = d.Write("src.txt", Numbered(kLines));
+    // On a tmpfs where root may mount one: no disk flush there to make
+    // the runs' paces drift apart.
+    const std::string dir = d.MakeDir("out");
+    const Tmpfs mount(dir, "64m");
+    const std::string out = dir + "/out.txt";
+    auto name = [&](std::size_t k) { return dir + "/out" + std::to_string(k) + ".txt"; };
+    auto partOf = [&](const Run& r, std::size_t k) { return Numbered(r.size, "\r\n", (k - 1) * r.size); };
+    // A mix needs the two commit loops to overlap: about one pair in ten
+    // does. The sanitizer build, many times slower, only looks for memory
+    // faults on a few pairs.
+    const int attempts = kAddressSanitizer ? 5 : 50;
+    int mixed = 0;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        for (std::size_t k = 1; k <= kMostParts; ++k) ::unlink(name(k).c_str());
+        pid_t pids[2];
+        for (int i = 0; i < 2; ++i)
+            pids[i] = StartCli({"split", "--size", std::to_string(runs[i].size), "-o", out, source});
+        for (const pid_t pid : pids) ASSERT_EQ(Describe(Wait(pid)), "exit 0");
+        // The run whose first part stands must own all of its parts.
+        const int last = ReadFile(name(1)) == partOf(runs[0], 1) ? 0 : 1;
+        const int first = 1 - last;
+        bool whole = true;
+        for (std::size_t k = 1; k <= kMostParts; ++k) {
+            const Run& owner = k <= runs[last].parts ? runs[last] : runs[first];
+            whole = whole && ReadFile(name(k)) == partOf(owner, k);
+        }
+        mixed += !whole;
+        ASSERT_TRUE(TempLeftovers(d, "out").empty());
+    }
+    EXPECT_EQ(mixed, 0) << "of " << attempts << " pairs of splits";
+}
+
+}  // namespace
