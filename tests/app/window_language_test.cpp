@@ -18,7 +18,7 @@
 #include "quillon/core/PathUtil.h"
 #include "quillon/core/Pub.h"
 #include "quillon/lang/Language.h"
-#include "RecordingPresenter.h"
+#include "ScriptedPresenter.h"
 
 namespace {
 
@@ -223,23 +223,23 @@ private slots:
         const QString settings = exeDir.filePath(QStringLiteral("tools-setting.ini"));
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
-        presenter_.answer = false;
+        presenter_.answers.push_back(false);
         QVERIFY(!frm.close());
         QVERIFY(frm.isVisible());
         QVERIFY(!QFile::exists(settings));
-        presenter_.answer = true;
+        presenter_.answers.push_back(true);
         QVERIFY(frm.close());
         QVERIFY(!frm.isVisible());
         QVERIFY(QFile::exists(settings));
         const std::string asked = "confirm:" + question.toStdString();
-        QCOMPARE(presenter_.shown, (std::vector<std::string>{asked, asked}));
+        QCOMPARE(presenter_.Shown(), (std::vector<std::string>{asked, asked}));
     }
 
 private:
     QString savedCwd_;
-    TRecordingPresenter presenter_;
+    TScriptedPresenter presenter_;
     TNoBrowser opener_;
 };
 
 QTEST_MAIN(WindowTest)
-#include "window_test.moc"
+#include "window_language_test.moc"

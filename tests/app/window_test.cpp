@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <stdexcept>
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
 #include "quillon/lang/Panel.h"
 
@@ -425,7 +425,7 @@ void TWindowTest::validation() {
         QCOMPARE(QString::fromStdString(f.presenter.boxes[0].text), message);
     }
     QVERIFY(!busyShown);
-    QCOMPARE(Entries(f.dir.path()), (QStringList{"a.txt", "b.txt"}));  // nothing written
+    QCOMPARE(Entries(f.Folder()), (QStringList{"a.txt", "b.txt"}));  // nothing written
 }
 
 // ------------------------------------------------------------------ choosers
@@ -599,7 +599,7 @@ void TWindowTest::settingsHandEdited() {
 
 void TWindowTest::settingsUnwritable() {
     TWindowFixture f;
-    QVERIFY(QDir(f.dir.path()).mkdir("tools-setting.ini"));  // a folder where the file would go
+    QVERIFY(QDir(f.Folder()).mkdir("tools-setting.ini"));  // a folder where the file would go
     TToolsFrm& frm = f.Open();
     frm.edtOutAddr->setText("/o.txt");
     f.presenter.answers.push_back(true);
@@ -676,13 +676,13 @@ void TWindowTest::failedRunsSayWhy() {
     QVERIFY(lines[2].size() > 1);  // the system's reason
     QVERIFY(!busyAtBox);
     QVERIFY(enabledAtBox);
-    QCOMPARE(Entries(f.dir.path()), (QStringList{"a.txt", "b.txt"}));
+    QCOMPARE(Entries(f.Folder()), (QStringList{"a.txt", "b.txt"}));
 }
 
 void TWindowTest::skippedSourcesListed() {
     TWindowFixture f;
     WriteSources(f);
-    QVERIFY(QDir(f.dir.path()).mkdir("folder"));
+    QVERIFY(QDir(f.Folder()).mkdir("folder"));
     TToolsFrm& frm = f.Open();
     const QString missing = f.Path("gone.txt"), folder = f.Path("folder");
     frm.edtSourceAddr->SetLines({f.Path("a.txt"), missing, "", folder, missing});
@@ -762,13 +762,13 @@ void TWindowTest::closeDuringRun() {
         QVERIFY(!frm.isVisible());
         QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("earlier run\r\n"));
         QVERIFY(ReadFile(f.SettingsFile()).startsWith("sourceaddrlist="));
-        QCOMPARE(Entries(f.dir.path()), (QStringList{"big.txt", "out.txt", "tools-setting.ini"}));
+        QCOMPARE(Entries(f.Folder()), (QStringList{"big.txt", "out.txt", "tools-setting.ini"}));
     } else {
         QCOMPARE(f.presenter.boxes.size(), std::size_t(2));
         QCOMPARE(f.presenter.boxes[1].text, std::string("整理完成！"));
         QVERIFY(frm.isVisible());
         QCOMPARE(ReadFile(f.Path("out.txt")).size(), big.size());
-        QCOMPARE(Entries(f.dir.path()), (QStringList{"big.txt", "out.txt"}));
+        QCOMPARE(Entries(f.Folder()), (QStringList{"big.txt", "out.txt"}));
     }
 }
 
@@ -808,4 +808,4 @@ void TWindowTest::errorsInHandlersReported() {
 }
 
 QUILLON_APP_TEST_MAIN(TWindowTest)
-#include "tst_window.moc"
+#include "window_test.moc"
