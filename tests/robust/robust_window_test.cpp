@@ -109,6 +109,7 @@ void TRobustWindowTest::writeFaults() {
     frm.edtOutAddr->setText(f.Path("out/out.txt"));
     frm.SpinEdit1->SetText("1000");
     frm.findChild<QPushButton*>(button)->click();
+    WaitForRun(frm);
     seam.reset();
 
     QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
@@ -168,6 +169,7 @@ void TRobustWindowTest::splitSizeTooLargeForANumber() {
     frm.edtSourceAddr->SetLines({f.Path("a.txt")});
     frm.edtOutAddr->setText(f.Path("out.txt"));
     frm.Button8->click();
+    WaitForRun(frm);
     QVERIFY(f.presenter.boxes.empty());
     QVERIFY(!QFileInfo::exists(f.Path("out1.txt")));
     f.presenter.answers.push_back(true);

@@ -2,6 +2,8 @@
 
 void TScriptedPresenter::ShowInfo(const std::string& text) { Record({TBox::Info, text}); }
 
+void TScriptedPresenter::ShowWarning(const std::string& text) { Record({TBox::Warning, text}); }
+
 bool TScriptedPresenter::Confirm(const std::string& text) {
     Record({TBox::Confirm, text});
     if (answers.empty()) return false;
@@ -13,7 +15,7 @@ bool TScriptedPresenter::Confirm(const std::string& text) {
 void TScriptedPresenter::ShowError(const std::string& text) { Record({TBox::Error, text}); }
 
 std::vector<std::string> TScriptedPresenter::Shown() const {
-    static const char* const kPrefix[] = {"info:", "confirm:", "error:"};
+    static const char* const kPrefix[] = {"info:", "confirm:", "error:", "warning:"};
     std::vector<std::string> shown;
     for (const TBox& box : boxes) shown.push_back(kPrefix[box.kind] + box.text);
     return shown;

@@ -10,7 +10,7 @@
 #include "quillon/core/Pub.h"
 
 struct TBox {
-    enum Kind { Info, Confirm, Error } kind;
+    enum Kind { Info, Confirm, Error, Warning } kind;
     std::string text;
 };
 
@@ -21,10 +21,11 @@ public:
     std::function<void(const TBox&)> onBox;
 
     void ShowInfo(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     void ShowError(const std::string& text) override;
 
-    // The boxes in order, each as "info:", "confirm:" or "error:" and its text.
+    // The boxes in order, each as "info:", "confirm:", "error:" or "warning:" and its text.
     std::vector<std::string> Shown() const;
 
 private:

@@ -1,5 +1,7 @@
 #include "WindowFixture.h"
 
+#include <QElapsedTimer>
+
 #include "quillon/core/Pub.h"
 
 std::optional<QStringList> TScriptedChooser::Choose(QWidget*, Kind kind) {
@@ -54,4 +56,11 @@ QByteArray ReadFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
     return f.readAll();
+}
+
+void WaitForRun(TToolsFrm& frm) {
+    QElapsedTimer clock;
+    clock.start();
+    while (frm.Running() && clock.elapsed() < 60000) QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    QVERIFY2(!frm.Running(), "the run did not end within a minute");
 }

@@ -64,6 +64,10 @@ public:
     QString SettingsFile() const { return Path(QStringLiteral("tools-setting.ini")); }
 };
 
+// Lets the window's thread work until the window's run has ended and its
+// end box was shown; fails the running test after a minute.
+void WaitForRun(TToolsFrm& frm);
+
 // Replaces the file with `bytes`; a failure fails the running test.
 void WriteFile(const QString& path, const QByteArray& bytes);
 // The file's bytes, "<missing>" when it cannot be opened.

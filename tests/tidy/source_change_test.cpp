@@ -11,7 +11,7 @@
 
 extern char** environ;
 
-using namespace testutil;
+using namespace testsupport;
 using tidy::RunStatus;
 using tidy::Treatment;
 
