@@ -205,6 +205,9 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
 
     for (const tidy::SkippedSource& s : r.skipped)
         err << kProgram << ": warning: skipped source " << Where(s.path) << ": " << EscapeControls(s.reason) << '\n';
+    for (const tidy::NulSource& n : r.nulSources)
+        err << kProgram << ": warning: " << Where(n.path) << ": text ends at a NUL byte at offset " << n.offset << "; "
+            << n.ignored << " bytes after it were ignored\n";
 
     switch (r.status) {
         case tidy::RunStatus::Done: {

@@ -12,7 +12,7 @@
 #include <thread>
 #include <vector>
 
-#include "TempDir.h"
+#include "TempDirTest.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileWriter.h"
 #include "quillon/core/LineScan.h"
@@ -20,6 +20,9 @@
 #include "quillon/core/StreamWriter.h"
 
 namespace {
+
+using testsupport::ReadFile;
+using testsupport::TempDirTest;
 
 struct Pipe {
     int r = -1, w = -1;
@@ -220,7 +223,7 @@ TEST_F(LineEnds, AFileWriterEndsLinesAsSet) {
     w.WriteLine(std::string(5000, 'b'));  // past the buffer: the slow path
     w.WriteLine("");
     w.Commit();
-    EXPECT_EQ(ReadBytes(target), "a\n" + std::string(5000, 'b') + "\n\n");
+    EXPECT_EQ(ReadFile(target), "a\n" + std::string(5000, 'b') + "\n\n");
 }
 
 // `raw` is the line with its end where that end is the written one.

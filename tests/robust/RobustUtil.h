@@ -32,10 +32,10 @@
 
 namespace robust {
 
-using testutil::Crlf;
-using testutil::Numbered;
-using testutil::ReadFile;
-using testutil::TempDir;
+using testsupport::Crlf;
+using testsupport::Numbered;
+using testsupport::ReadFile;
+using testsupport::TempDir;
 using Lines = std::vector<std::string>;
 
 // Under AddressSanitizer a cap on the address space cannot be used.

@@ -18,7 +18,7 @@
 #include "quillon/core/Compare.h"
 #include "quillon/core/LineScan.h"
 
-using namespace testutil;
+using namespace testsupport;
 using tidy::RunStatus;
 using tidy::Treatment;
 

@@ -75,6 +75,16 @@ void OpenSource(RunContext& ctx, const std::string& source, SourceState state, s
     }
 }
 
+std::uint64_t BytesAfter(TSourceFile& file, std::uint64_t at) {
+    if (file.Size() == 0) {
+        char buf[64 * 1024];
+        while (file.Read(buf, sizeof buf) > 0) {
+        }
+    }
+    const std::uint64_t total = file.Size() > file.BytesRead() ? file.Size() : file.BytesRead();
+    return total > at ? total - at - 1 : 0;
+}
+
 std::uint64_t SourceBytes(const std::vector<std::string>& sources) {
     std::uint64_t bytes = 0;
     for (const std::string& source : sources) {

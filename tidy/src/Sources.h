@@ -33,6 +33,10 @@ SourceState CheckSource(RunContext& ctx, const std::string& line);
 // EReadError.
 void CheckStrictSources(RunContext& ctx);
 
+// The bytes of a file after offset `at`: from its size, or by reading it to
+// its end when the size is not known.
+std::uint64_t BytesAfter(TSourceFile& file, std::uint64_t at);
+
 // The bytes of the regular files among the source lines, as they are now.
 std::uint64_t SourceBytes(const std::vector<std::string>& sources);
 
@@ -107,7 +111,12 @@ void ReadSources(RunContext& ctx, Sink& sink) {
             sink.ChunkStart(chunk, reader);
             const std::size_t nul = lf ? WalkLines<LineEnd::Lf>(chunk, onLine) : WalkLines<LineEnd::CrLf>(chunk, onLine);
             sink.ChunkEnd();
-            if (nul != kNoNul) break;  // a NUL byte ends the text
+            if (nul != kNoNul) {  // a NUL byte ends the text; the run says so
+                const std::uint64_t at = reader.ChunkOffset() + nul;
+                const std::string name = state == SourceState::StandardInput ? std::string(kStandardInput) : source;
+                result.nulSources.push_back(NulSource{name, at, BytesAfter(*file, at)});
+                break;
+            }
         }
         bytesBefore += file->BytesRead();
     }

@@ -96,6 +96,14 @@ struct SkippedSource {
     std::string reason;  // the system's reason, or "not a regular file" ("... or a pipe")
 };
 
+// A source whose text ended at a NUL byte before the end of the file: the
+// bytes after it were ignored, as the text-file rules say.
+struct NulSource {
+    std::string path;             // the source line as given
+    std::uint64_t offset = 0;     // of the NUL byte
+    std::uint64_t ignored = 0;    // bytes after it
+};
+
 struct FileFailure {
     std::string path;    // absolute path
     std::string reason;  // the system's reason
@@ -120,6 +128,7 @@ struct RunResult {
     std::uint64_t filesWritten = 0;    // files replaced or created
     std::uint64_t streamsWritten = 0;  // outputs written in place (allowStreams)
     std::vector<SkippedSource> skipped;
+    std::vector<NulSource> nulSources;
     std::optional<FileFailure> failure;  // WriteFailed / ReadFailed / ExclusionUnreadable
     std::string keyword;                 // Delete: the normalised keyword
 };

@@ -12,7 +12,7 @@
 #include "TidyTestUtil.h"
 #include "quillon/cli/Cli.h"
 
-using namespace testutil;
+using namespace testsupport;
 
 namespace {
 
