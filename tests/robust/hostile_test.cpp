@@ -89,12 +89,21 @@ TEST_P(HostileContent, DocumentedResult) {
         const CliRun r = CliProcess(CliArgs(req));
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_TRUE(Contains(r.err, std::to_string(merged.size()) + " line")) << r.err;
-        EXPECT_FALSE(Contains(r.err, "warning")) << r.err;
+        // A NUL byte ends the text, and the run says where; nothing else
+        // earns a warning.
+        const std::size_t nul = bytes.find('\0');
+        if (nul == std::string::npos)
+            EXPECT_FALSE(Contains(r.err, "warning")) << r.err;
+        else
+            EXPECT_TRUE(Contains(r.err, ": text ends at a NUL byte at offset " + std::to_string(nul) + "; " +
+                                            std::to_string(bytes.size() - nul - 1) + " bytes after it were ignored\n"))
+                << r.err;
     } else {
         const tidy::RunResult r = tidy::Run(req);
         EXPECT_EQ(r.status, RunStatus::Done) << testsupport::StatusName(r.status);
         EXPECT_EQ(r.linesRead, merged.size());
         EXPECT_TRUE(r.skipped.empty());
+        EXPECT_EQ(r.nulSources.size(), bytes.find('\0') == std::string::npos ? 0u : 1u);
     }
     ExpectTreatmentResult(req, merged, SplitLines(ReadFile(req.exclusionPath).value()),
                           WrittenLines(req, d.Path(), "out"));
