@@ -195,6 +195,9 @@ struct EntryCase {
     // Makes the entry in the folder (or names a device); returns its path.
     std::function<std::string(const TempDir&)> make;
     const char* reason;
+    // quillon-cli's reason: it reads pipes, so its other entries are "not a
+    // regular file or a pipe"; nullptr: it reads this entry (a FIFO).
+    const char* cliReason;
 };
 
 const EntryCase kEntries[] = {
@@ -204,18 +207,22 @@ const EntryCase kEntries[] = {
          ::mkfifo(p.c_str(), 0600);
          return p;
      },
-     "not a regular file"},
-    {"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }, "not a regular file"},
-    {"DevNull", [](const TempDir&) { return std::string("/dev/null"); }, "not a regular file"},
+     "not a regular file", nullptr},
+    {"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }, "not a regular file",
+     "not a regular file or a pipe"},
+    {"DevNull", [](const TempDir&) { return std::string("/dev/null"); }, "not a regular file",
+     "not a regular file or a pipe"},
     {"LinkToDevZero",
      [](const TempDir& d) {
          const std::string p = d / "zero.txt";
          (void)!::symlink("/dev/zero", p.c_str());
          return p;
      },
-     "not a regular file"},
-    {"Directory", [](const TempDir& d) { return d.MakeDir("folder.txt"); }, "not a regular file"},
-    {"Missing", [](const TempDir& d) { return d / "missing.txt"; }, "No such file or directory"},
+     "not a regular file", "not a regular file or a pipe"},
+    {"Directory", [](const TempDir& d) { return d.MakeDir("folder.txt"); }, "not a regular file",
+     "not a regular file or a pipe"},
+    {"Missing", [](const TempDir& d) { return d / "missing.txt"; }, "No such file or directory",
+     "No such file or directory"},
 };
 
 using EntryParam = std::tuple<int, Treatment, bool>;
@@ -234,9 +241,10 @@ TEST_P(NotARegularFile, IsSkippedWithItsReasonAndTheRestIsWritten) {
     req.keyword = "nobody";
 
     if (asProcess) {
+        if (!c.cliReason) GTEST_SKIP() << "quillon-cli reads a FIFO as a pipe (tests/cli)";
         const CliRun r = CliProcess(CliArgs(req));
         EXPECT_EQ(r.code, 0) << r.err;
-        const std::string warning = "quillon-cli: warning: skipped source \"" + entry + "\": " + c.reason + "\n";
+        const std::string warning = "quillon-cli: warning: skipped source \"" + entry + "\": " + c.cliReason + "\n";
         EXPECT_TRUE(Contains(r.err, warning + warning)) << r.err;
     } else {
         const tidy::RunResult r = tidy::Run(req);

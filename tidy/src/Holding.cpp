@@ -112,7 +112,9 @@ void RunHolding(RunContext& ctx) {
     // Created first so that an output that cannot be written is reported
     // before the sources are read; the target itself is replaced only by
     // the commit at the end.
-    std::unique_ptr<TFileWriter> writer = OpenOutput(request.output);
+    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output);
+    std::unique_ptr<TLineWriter> removed;
+    if (treatment == Treatment::Dedupe && !request.removedPath.empty()) removed = OpenOutput(ctx, request.removedPath);
 
     TStringList list;
     HoldingSink sink(list, treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine,
@@ -157,6 +159,7 @@ void RunHolding(RunContext& ctx) {
     }
     // Dedupe keeps the first line of each run of equal lines.
     if (treatment == Treatment::Dedupe) {
+        if (removed) WriteRepeats(ctx, *removed, list);
         list.RemoveAdjacentDuplicates(ctx.CancelFlag());
         ctx.Result().linesRemoved = count - list.Count();
     }
@@ -165,6 +168,7 @@ void RunHolding(RunContext& ctx) {
     WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
     ctx.CheckCancel();
     CommitOutput(ctx, *writer, list.Count());
+    if (removed) CommitRemoved(ctx, *removed);
 }
 
 }  // namespace tidy::detail
