@@ -1,21 +1,61 @@
-# Sourced by the benchmark scripts: generates, once, the address list and
-# the exclusion file they share, and sets $input and $exclusion.
-#   bench_data DIR LINES GENERATOR
+# The benchmarks' generated data, and the one place that finds the address
+# generator: $QUILLON_GEN_ADDRESSES when set, else gen_addresses.py among
+# the shared tools beside the repository (<repo>/../shared/tools).
+#
+# Sourced by the benchmark scripts:
+#   bench_generator                  sets $gen, or fails naming where it looked
+#   bench_list FILE LINES SEED [lf]  generates FILE once (with lf, every line
+#                                    ends with LF)
+#   bench_data DIR LINES             generates the shared address list and
+#                                    exclusion file once; sets $input and
+#                                    $exclusion
+# Run by the C++ benchmarks:
+#   bench-data.sh list FILE LINES SEED [lf]
+
+bench_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+bench_generator() {
+  if [ -n "${QUILLON_GEN_ADDRESSES:-}" ]; then
+    gen=$QUILLON_GEN_ADDRESSES
+    [ -f "$gen" ] && return 0
+    echo "address generator not found: QUILLON_GEN_ADDRESSES names $gen, which is no file" >&2
+    return 1
+  fi
+  gen=$bench_repo/../shared/tools/gen_addresses.py
+  [ -f "$gen" ] && return 0
+  echo "address generator not found: looked for $gen (set QUILLON_GEN_ADDRESSES to its path)" >&2
+  return 1
+}
+
+bench_list() {
+  local file=$1 lines=$2 seed=$3 ends=${4:-}
+  [ -f "$file" ] && return 0
+  bench_generator || return 1
+  mkdir -p "$(dirname "$file")"
+  echo "generating $lines lines (seed $seed${ends:+, LF ends}) into $file" >&2
+  if [ "$ends" = lf ]; then
+    # CR LF and a lone CR become LF.
+    python3 "$gen" "$lines" "$seed" |
+      python3 -c 'import sys; d = sys.stdin.buffer.read(); sys.stdout.buffer.write(d.replace(b"\r\n", b"\n").replace(b"\r", b"\n"))' |
+      head -n "$lines" >"$file.tmp"
+  else
+    python3 "$gen" "$lines" "$seed" >"$file.tmp"
+  fi || { rm -f "$file.tmp"; echo "generating $file failed" >&2; return 1; }
+  mv "$file.tmp" "$file"
+}
+
 bench_data() {
-  local dir=$1 lines=$2 gen=$3
-  mkdir -p "$dir"
+  local dir=$1 lines=$2
   input=$dir/input-$lines-7.txt
   exclusion=$dir/exclusion-87000-2-lf.txt
-  if [ ! -f "$input" ]; then
-    echo "generating $lines lines (seed 7) into $input" >&2
-    python3 "$gen" "$lines" 7 >"$input.tmp"
-    mv "$input.tmp" "$input"
-  fi
-  if [ ! -f "$exclusion" ]; then
-    echo "generating the exclusion file (87,000 lines of seed 2, LF ends)" >&2
-    python3 "$gen" 87000 2 |
-      python3 -c 'import sys; d = sys.stdin.buffer.read(); sys.stdout.buffer.write(d.replace(b"\r\n", b"\n").replace(b"\r", b"\n"))' |
-      head -n 87000 >"$exclusion.tmp"
-    mv "$exclusion.tmp" "$exclusion"
-  fi
+  bench_list "$input" "$lines" 7 || return 1
+  bench_list "$exclusion" 87000 2 lf || return 1
 }
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+  set -euo pipefail
+  case ${1:-} in
+    list) shift; bench_list "$@" ;;
+    *) echo "usage: bench-data.sh list FILE LINES SEED [lf]" >&2; exit 2 ;;
+  esac
+fi

@@ -12,6 +12,7 @@
 #                    (default: ${TMPDIR:-/tmp}/quillon-bench)
 #   LINES            lines of the input (default 10000000)
 #   RUNS             measured runs per command after one warm-up (default 5)
+#   QUILLON_GEN_ADDRESSES  the address generator (found by bench/bench-data.sh)
 #
 # Each treatment runs through quillon-cli and its peer in the same pass,
 # alternating, one warm-up pair and then RUNS pairs; the table gives the
@@ -21,8 +22,6 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
-gen=${QUILLON_GEN_ADDRESSES:-$repo/../shared/tools/gen_addresses.py}
-[ -f "$gen" ] || gen=/work/shared/tools/gen_addresses.py
 lines=${LINES:-10000000}
 runs=${RUNS:-5}
 dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
@@ -32,7 +31,8 @@ export LC_ALL=C
 
 die() { echo "compare.sh: $*" >&2; exit 1; }
 [ -x "$timebin" ] || die "$timebin is missing (Debian package 'time')"
-[ -f "$gen" ] || die "generator not found: $gen"
+. "$here/bench-data.sh"
+bench_generator || exit 1
 
 if [ ! -x "$cli" ]; then
   if [ -z "${QUILLON_CLI:-}" ]; then
@@ -44,8 +44,7 @@ if [ ! -x "$cli" ]; then
   [ -x "$cli" ] || die "quillon-cli not found: $cli"
 fi
 
-. "$(dirname "$0")/bench-data.sh"
-bench_data "$dir" "$lines" "$gen"
+bench_data "$dir" "$lines"
 input_bytes=$(stat -c %s "$input")
 input_lines=$lines
 exclusion_bytes=$(stat -c %s "$exclusion")

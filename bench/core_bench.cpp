@@ -1,7 +1,7 @@
 // Micro-benchmarks of the line list on generated address lists: load, sort,
 // sort by domain, the duplicate filter's sorted-mode rebuild (bulk and
 // literal), save, and the three in a row. Sizes 1M and 10M lines; the
-// inputs are generated once with gen_addresses.py into
+// inputs are generated once through bench-data.sh into
 // ${TMPDIR:-/tmp}/quillon-bench/.
 //
 // Rates are per second of processor time (the process is single-threaded;
@@ -38,38 +38,16 @@ std::string BenchDir() {
     return std::string(tmp && *tmp ? tmp : "/tmp") + "/quillon-bench";
 }
 
-std::string GeneratorScript() {
-    if (const char* env = std::getenv("QUILLON_GEN_ADDRESSES")) return env;
-    std::string here = __FILE__;  // <repo>/bench/core_bench.cpp
-    const std::size_t slash = here.rfind('/');
-    const std::string repo = slash == std::string::npos ? "." : here.substr(0, slash) + "/..";
-    for (const std::string p : {repo + "/../shared/tools/gen_addresses.py", std::string("/work/shared/tools/gen_addresses.py")}) {
-        struct stat st;
-        if (::stat(p.c_str(), &st) == 0) return p;
-    }
-    return {};
-}
-
-// The generated list of `lines` lines, made on first use.
+// The generated list of `lines` lines, made on first use by bench-data.sh.
 const std::string& Input(std::int64_t lines) {
     static std::map<std::int64_t, std::string> made;
     auto it = made.find(lines);
     if (it != made.end()) return it->second;
-    const std::string dir = BenchDir();
-    const std::string path = dir + "/core-" + std::to_string(lines) + "-1.txt";
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        const std::string script = GeneratorScript();
-        if (script.empty()) {
-            std::fprintf(stderr, "gen_addresses.py not found (set QUILLON_GEN_ADDRESSES)\n");
-            std::exit(1);
-        }
-        const std::string cmd = "mkdir -p '" + dir + "' && python3 '" + script + "' " + std::to_string(lines) +
-                                " 1 > '" + path + ".part' && mv '" + path + ".part' '" + path + "'";
-        if (std::system(cmd.c_str()) != 0) {
-            std::fprintf(stderr, "generating %s failed\n", path.c_str());
-            std::exit(1);
-        }
+    const std::string path = BenchDir() + "/core-" + std::to_string(lines) + "-1.txt";
+    const std::string cmd = "bash '" QUILLON_BENCH_DATA "' list '" + path + "' " + std::to_string(lines) + " 1";
+    if (std::system(cmd.c_str()) != 0) {
+        std::fprintf(stderr, "generating %s failed\n", path.c_str());
+        std::exit(1);
     }
     return made.emplace(lines, path).first->second;
 }

@@ -13,12 +13,11 @@
 #   QUILLON_BENCH_DIR  where the data is cached and outputs go
 #                      (default: ${TMPDIR:-/tmp}/quillon-bench, shared with compare.sh)
 #   BUILD_DIR          the Release build (default: build-robust-rel)
+#   QUILLON_GEN_ADDRESSES  the address generator (found by bench/bench-data.sh)
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
-gen=${QUILLON_GEN_ADDRESSES:-$repo/../shared/tools/gen_addresses.py}
-[ -f "$gen" ] || gen=/work/shared/tools/gen_addresses.py
 lines=${LINES:-10000000}
 rounds=${ROUNDS:-2}
 dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
@@ -27,7 +26,8 @@ timebin=/usr/bin/time
 
 die() { echo "soak.sh: $*" >&2; exit 1; }
 [ -x "$timebin" ] || die "$timebin is missing (Debian package 'time')"
-[ -f "$gen" ] || die "generator not found: $gen"
+. "$here/bench-data.sh"
+bench_generator || exit 1
 
 echo "building soak_driver (Release) in $build" >&2
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
@@ -35,8 +35,7 @@ cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
 cmake --build "$build" -j2 --target soak_driver >/dev/null
 driver=$build/bench/soak_driver
 
-. "$(dirname "$0")/bench-data.sh"
-bench_data "$dir" "$lines" "$gen"
+bench_data "$dir" "$lines"
 
 work=$dir/soak
 rm -rf "$work"

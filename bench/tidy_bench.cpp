@@ -1,7 +1,8 @@
 // Micro-benchmarks of the seven treatments through tidy::Run, on generated
-// address lists (../shared/tools/gen_addresses.py when it is found, else a
-// C++ generator of the same shape). Sizes: QUILLON_BENCH_LINES (default
-// 1,000,000 lines); the exclusion file holds 87,000 lines of seed 2.
+// address lists (made by bench-data.sh with the address generator when it
+// is found, else by a C++ generator of the same shape). Sizes:
+// QUILLON_BENCH_LINES (default 1,000,000 lines); the exclusion file holds
+// 87,000 lines of seed 2.
 //
 //   build/bench/tidy_bench [--benchmark_filter=Merge] [benchmark options]
 #include <stdlib.h>
@@ -25,19 +26,6 @@ std::string gInput;
 std::string gExclusion;
 std::uint64_t gLines = 0;
 std::uint64_t gBytes = 0;
-
-std::string GeneratorScript() {
-    if (const char* env = std::getenv("QUILLON_GEN_ADDRESSES")) return env;
-    // <repo>/bench/tidy_bench.cpp -> <repo>/../shared/tools/gen_addresses.py
-    std::string here = __FILE__;
-    const std::size_t slash = here.rfind('/');
-    const std::string repo = slash == std::string::npos ? "." : here.substr(0, slash) + "/..";
-    for (const std::string& p : {repo + "/../shared/tools/gen_addresses.py", std::string("/work/shared/tools/gen_addresses.py")}) {
-        struct stat st;
-        if (::stat(p.c_str(), &st) == 0) return p;
-    }
-    return {};
-}
 
 // A list of the generator's shape: Zipf-like domains, repeats in another
 // case, mostly CR LF ends with some LF and CR, rare blanks and odd lines.
@@ -81,16 +69,13 @@ void GenerateInCpp(std::uint64_t lines, unsigned seed, const std::string& path, 
     out << buf;
 }
 
+// The list through bench-data.sh; when that cannot make it (it says why),
+// the C++ generator of the same shape.
 void Generate(std::uint64_t lines, unsigned seed, const std::string& path, bool lfOnly) {
-    const std::string script = GeneratorScript();
-    if (!script.empty()) {
-        std::string cmd = "python3 '" + script + "' " + std::to_string(lines) + " " + std::to_string(seed);
-        if (lfOnly)  // CR LF and a lone CR become LF
-            cmd += " | python3 -c \"import sys; d = sys.stdin.buffer.read(); "
-                   "sys.stdout.buffer.write(d.replace(b'\\\\r\\\\n', b'\\\\n').replace(b'\\\\r', b'\\\\n'))\"";
-        cmd += " > '" + path + "'";
-        if (std::system(cmd.c_str()) == 0) return;
-    }
+    const std::string cmd = "bash '" QUILLON_BENCH_DATA "' list '" + path + "' " + std::to_string(lines) + " " +
+                            std::to_string(seed) + (lfOnly ? " lf" : "");
+    if (std::system(cmd.c_str()) == 0) return;
+    std::fprintf(stderr, "using the C++ generator for %s\n", path.c_str());
     GenerateInCpp(lines, seed, path, lfOnly);
 }
 

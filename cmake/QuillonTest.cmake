@@ -1,7 +1,8 @@
 # One call adds a test executable and registers it with CTest.
 #   quillon_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [GTEST] [QT] [LABELS l...] [TIMEOUT s])
-# GTEST links GoogleTest's main and lists the cases individually; QT runs the
-# QtTest executable headless (offscreen) with its own temporary HOME.
+# Every test links the shared test support (tests/support). GTEST links
+# GoogleTest's main and lists the cases individually; QT runs the QtTest
+# executable headless (offscreen) with its own temporary HOME.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -11,8 +12,7 @@ function(quillon_add_test)
     set(T_TIMEOUT 300)
   endif()
   add_executable(${T_NAME} ${T_SOURCES})
-  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS})
-  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(${T_NAME} PRIVATE ${T_LIBS} quillon_test_support)
   target_compile_definitions(${T_NAME} PRIVATE QUILLON_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
   quillon_warnings(${T_NAME})
   if(T_GTEST)

@@ -66,6 +66,12 @@ void TQtMessagePresenter::ShowInfo(const std::string& text) {
     box.exec();
 }
 
+void TQtMessagePresenter::ShowWarning(const std::string& text) {
+    QMessageBox box(QApplication::activeWindow());
+    Prepare(box, QMessageBox::Warning, text);
+    box.exec();
+}
+
 bool TQtMessagePresenter::Confirm(const std::string& text) {
     QMessageBox box(QApplication::activeWindow());
     Prepare(box, QMessageBox::Question, text);

@@ -3,7 +3,12 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QTimer>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QShowEvent>
@@ -21,6 +26,7 @@
 #include "quillon/app/AppSetup.h"
 #include "quillon/app/LabelFit.h"
 #include "quillon/app/QtTranslations.h"
+#include "quillon/app/RunWorker.h"
 #include "quillon/app/SettingsPlace.h"
 #include "quillon/app/Widgets.h"
 #include "quillon/core/Errors.h"
@@ -112,6 +118,11 @@ constexpr const char* kSkipMore = "SkipMore";
 constexpr const char* kExceptErr = "ExceptErr";
 constexpr const char* kReadErr = "ReadErr";
 constexpr const char* kSettingsErr = "SettingsErr";
+constexpr const char* kNoSrcErr = "NoSrcErr";
+constexpr const char* kNulSrc = "NulSrc";
+constexpr const char* kCancelMsg = "CancelMsg";
+constexpr const char* kDoneCounts = "DoneCounts";
+constexpr const char* kCancelCap = "btnCancel";
 // Not a text but a setting of the language file: the locale of Qt's own
 // texts (message box buttons, file dialogs), such as zh_TW.
 constexpr const char* kQtLocale = "QtLocale";
@@ -178,6 +189,9 @@ TToolsFrm::TToolsFrm(TToolsEnv env, QWidget* parent) : TBaseFrm(parent), env_(st
     BuildAboutPage();
     BuildUpdatePage();
     SetTabOrder();
+    worker_ = new TRunWorker(this);
+    progressTimer_ = new QTimer(this);
+    progressTimer_->setInterval(50);
     Wire();
 
     FormCreate();
@@ -252,6 +266,16 @@ void TToolsFrm::BuildTidyPage() {
     Animate1 = new TAnimate(Panel1);
     Animate1->setObjectName(QStringLiteral("Animate1"));
     Animate1->setGeometry(141, 0, 80, 50);
+    // The run's progress and its cancel button, in the free room of the
+    // panel above and below the label.
+    ProgressBar1 = new QProgressBar(Panel1);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    ProgressBar1->setGeometry(3, 1, 136, 8);
+    ProgressBar1->setTextVisible(false);
+    ProgressBar1->setRange(0, 0);
+    btnCancel = new QPushButton(QString::fromUtf8("取消(&C)"), Panel1);
+    btnCancel->setObjectName(QStringLiteral("btnCancel"));
+    btnCancel->setGeometry(3, 31, 66, 16);
 
     // Screen readers and accessibility-based drivers find the fields by name.
     Label2->setBuddy(edtSourceAddr);
@@ -366,6 +390,8 @@ void TToolsFrm::Wire() {
     bind(Button11, &TToolsFrm::Button11Click);
     bind(Button12, &TToolsFrm::Button12Click);
     bind(Button14, &TToolsFrm::Button14Click);
+    connect(btnCancel, &QPushButton::clicked, this, [this] { CancelRun(); });
+    connect(progressTimer_, &QTimer::timeout, this, [this] { ShowProgress(); });
     connect(SpeedButton43, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton43Click(); }); });
     connect(eLabel3, &TClickLabel::clicked, this, [this] { Guarded([this] { eLabel3Click(); }); });
 }
@@ -414,6 +440,10 @@ void TToolsFrm::RegisterTexts() {
         {kReadErr, "读取源地址文件时出错，没有写出文件。"},
         {kSettingsErr, "无法保存设置！"},
         {kQtLocale, kDefaultQtLocale},
+        {kNoSrcErr, "没有读到任何源地址文件，没有写出文件。"},
+        {kCancelMsg, "整理已取消，没有写出文件。"},
+        {kDoneCounts, "读入 %1 行，写出 %2 行，去掉 %3 行，写出 %4 个文件。"},
+        {kNulSrc, "%1：文本在第 %2 字节的 NUL 处结束，其后 %3 字节已忽略。"},
     };
     for (const auto& [name, text] : kTexts) FLanguage->AddText(name, text);
 }
@@ -465,6 +495,7 @@ void TToolsFrm::RunTreatment(tidy::Treatment treatment) {
 
     tidy::RunRequest request;
     request.treatment = treatment;
+    runTreatment_ = treatment;
     for (const QString& line : edtSourceAddr->Lines()) request.sources.push_back(U8(line));
     request.output = U8(edtOutAddr->text());
     switch (treatment) {
@@ -487,23 +518,65 @@ void TToolsFrm::RunTreatment(tidy::Treatment treatment) {
     default:
         break;
     }
-    request.pump = [this](tidy::Phase, std::uint64_t, std::uint64_t) {
-        QCoreApplication::processEvents();
-        return !closing_;
-    };
+    // The keyword's normal form goes into its field once reading begins;
+    // the call comes from the run's thread, the field is set on this one.
+    if (treatment == tidy::Treatment::Delete)
+        request.keywordReady = [this](const std::string& keyword) {
+            QMetaObject::invokeMethod(this, [this, k = Q(keyword)] { Edit1->setText(k); }, Qt::QueuedConnection);
+        };
 
-    tidy::RunResult result;
-    {
-        TRunGuard guard(*this);
-        result = env_.run ? env_.run(request) : tidy::Run(request);
+    focusBeforeRun_ = QApplication::focusWidget();
+    runGuard_ = std::make_unique<TRunGuard>(*this);
+    ProgressBar1->setRange(0, 0);
+    progressTimer_->start();
+    worker_->Start(std::move(request), env_.run ? env_.run : TRunWorker::RunFn(&tidy::Run),
+                   [this, treatment](const tidy::RunResult& result, const std::string& error) {
+                       FinishRun(treatment, result, error);
+                   });
+}
+
+void TToolsFrm::CancelRun() {
+    if (running_) worker_->Cancel();
+}
+
+void TToolsFrm::ShowProgress() {
+    if (!running_) return;
+    const tidy::Treatment t = runTreatment_;
+    const bool holding = t == tidy::Treatment::Group || t == tidy::Treatment::Sort || t == tidy::Treatment::Dedupe;
+    const double fraction = worker_->Progress().Fraction(holding);
+    if (fraction < 0) {
+        ProgressBar1->setRange(0, 0);  // busy: the total is not known
+        return;
     }
+    ProgressBar1->setRange(0, 1000);
+    ProgressBar1->setValue(static_cast<int>(fraction * 1000));
+}
+
+void TToolsFrm::FinishRun(tidy::Treatment treatment, const tidy::RunResult& result, const std::string& error) {
+    if (askingToClose_) {  // told once the exit question is answered
+        pendingFinish_ = [this, treatment, result, error] { FinishRun(treatment, result, error); };
+        return;
+    }
+    progressTimer_->stop();
+    runGuard_.reset();
     if (closing_) return;  // the window has gone; nobody to tell
-    ShowRunResult(result);
+    Guarded([&] {
+        if (!error.empty()) throw std::runtime_error(error);
+        ShowRunResult(result);
+    });
+    // Back where the user was, not in whatever field took the focus when
+    // the buttons were disabled.
+    if (focusBeforeRun_) focusBeforeRun_->setFocus(Qt::OtherFocusReason);
+    focusBeforeRun_ = nullptr;
 }
 
 void TToolsFrm::ShowRunResult(const tidy::RunResult& result) {
     switch (result.status) {
     case tidy::RunStatus::Cancelled:
+        Pub.ShowInfo(Text(kCancelMsg));
+        return;
+    case tidy::RunStatus::NothingRead:
+        Pub.ShowError(Text(kNoSrcErr) + SkippedList(result));
         return;
     case tidy::RunStatus::WriteFailed:
     case tidy::RunStatus::ReadFailed:
@@ -518,28 +591,48 @@ void TToolsFrm::ShowRunResult(const tidy::RunResult& result) {
     case tidy::RunStatus::Done:
         break;
     }
-    std::string message = "整理完成！";
-    if (!result.skipped.empty()) {
-        message += "\n" + Text(kSkipSrc);
-        std::set<std::string> seen;
-        std::size_t listed = 0, unlisted = 0;
-        for (const tidy::SkippedSource& s : result.skipped) {
-            if (!seen.insert(s.path).second) continue;  // a source listed twice is named once
-            if (listed == kSkippedListed) {
-                ++unlisted;
-                continue;
-            }
-            message += "\n" + s.path + "：" + s.reason;
-            ++listed;
+    std::string message = "整理完成！\n" + DoneCounts(result) + SkippedList(result);
+    for (const tidy::NulSource& n : result.nulSources)
+        message += "\n" + U8(Q(Text(kNulSrc)).arg(Q(n.path), QLocale().toString(static_cast<qulonglong>(n.offset)),
+                                                  QLocale().toString(static_cast<qulonglong>(n.ignored))));
+    if (result.skipped.empty() && result.nulSources.empty())
+        Pub.ShowInfo(message);
+    else
+        Pub.ShowWarning(message);
+}
+
+// "读入 %1 行，写出 %2 行，去掉 %3 行，写出 %4 个文件。" with the numbers
+// grouped as the locale groups digits.
+std::string TToolsFrm::DoneCounts(const tidy::RunResult& result) const {
+    const QLocale locale;
+    auto n = [&locale](std::uint64_t v) { return locale.toString(static_cast<qulonglong>(v)); };
+    return U8(Q(Text(kDoneCounts))
+                  .arg(n(result.linesRead), n(result.linesWritten), n(result.linesRemoved), n(result.filesWritten)));
+}
+
+// The skipped sources, one a line after the heading, each named once; a
+// long list stops after twenty and says how many more there are.
+std::string TToolsFrm::SkippedList(const tidy::RunResult& result) const {
+    if (result.skipped.empty()) return std::string();
+    std::string message = "\n" + Text(kSkipSrc);
+    std::set<std::string> seen;
+    std::size_t listed = 0, unlisted = 0;
+    for (const tidy::SkippedSource& s : result.skipped) {
+        if (!seen.insert(s.path).second) continue;  // a source listed twice is named once
+        if (listed == kSkippedListed) {
+            ++unlisted;
+            continue;
         }
-        if (unlisted > 0) {
-            std::string more = Text(kSkipMore);
-            const std::size_t at = more.find("%d");
-            if (at != std::string::npos) more.replace(at, 2, IntToStr(static_cast<std::int64_t>(unlisted)));
-            message += "\n" + more;
-        }
+        message += "\n" + s.path + "：" + s.reason;
+        ++listed;
     }
-    Pub.ShowInfo(message);
+    if (unlisted > 0) {
+        std::string more = Text(kSkipMore);
+        const std::size_t at = more.find("%d");
+        if (at != std::string::npos) more.replace(at, 2, IntToStr(static_cast<std::int64_t>(unlisted)));
+        message += "\n" + more;
+    }
+    return message;
 }
 
 void TToolsFrm::Button6Click() { RunTreatment(tidy::Treatment::Group); }
@@ -680,11 +773,35 @@ void TToolsFrm::closeEvent(QCloseEvent* event) {
     event->ignore();
     Guarded([&] {
         bool canClose = true;
-        FormCloseQuery(canClose);
-        if (!canClose) return;
-        // A run in progress stops at its next pump without writing.
+        askingToClose_ = true;
+        try {
+            FormCloseQuery(canClose);
+        } catch (...) {
+            askingToClose_ = false;  // the question failed; the error is reported as any other
+            throw;
+        }
+        askingToClose_ = false;
+        if (!canClose) {
+            // No: a run goes on; one that ended meanwhile is reported now.
+            if (pendingFinish_) std::exchange(pendingFinish_, nullptr)();
+            return;
+        }
+        // Yes: a run in progress is cancelled and waited for (it stops
+        // within milliseconds), nothing of it is written.
         closing_ = true;
+        pendingFinish_ = nullptr;
+        worker_->Abandon();
+        progressTimer_->stop();
+        runGuard_.reset();
         FormClose();
         event->accept();
     });
+}
+
+void TToolsFrm::keyPressEvent(QKeyEvent* event) {
+    if (running_ && event->key() == Qt::Key_Escape) {
+        CancelRun();
+        return;
+    }
+    TBaseFrm::keyPressEvent(event);
 }

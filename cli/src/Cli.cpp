@@ -1,4 +1,4 @@
-// quillon-cli: parsing, the run through tidy::Run, and its report.
+// quillon-cli: the run through tidy::Run, and its report.
 #include "quillon/cli/Cli.h"
 
 #include <unistd.h>
@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "Options.h"
 #include "ProgressLine.h"
 #include "quillon/core/TextUtil.h"
 #include "quillon/tidy/Tidy.h"
@@ -32,33 +33,48 @@ namespace {
 constexpr std::string_view kProgram = "quillon-cli";
 
 constexpr std::string_view kUsage =
-    "usage: quillon-cli group|sort|merge|dedupe  -o OUTPUT SOURCE...\n"
-    "       quillon-cli split --size N           -o OUTPUT SOURCE...\n"
-    "       quillon-cli exclude --exclusion FILE -o OUTPUT SOURCE...\n"
-    "       quillon-cli delete --keyword TEXT    -o OUTPUT SOURCE...\n"
+    "usage: quillon-cli group|sort|merge|dedupe  [options] SOURCE...\n"
+    "       quillon-cli dedupe --keep-order      [options] SOURCE...\n"
+    "       quillon-cli split --size N           -o OUTPUT [options] SOURCE...\n"
+    "       quillon-cli split --by-domain        -o OUTPUT [options] SOURCE...\n"
+    "       quillon-cli exclude --exclusion FILE [options] SOURCE...\n"
+    "       quillon-cli delete --keyword TEXT    [options] SOURCE...\n"
     "       quillon-cli --help | --version\n";
 
 constexpr std::string_view kHelp =
     "\n"
     "Tidies plain-text e-mail address lists (one address a line). Every SOURCE\n"
-    "is read in order into one list; the treatment's result goes to OUTPUT,\n"
-    "each line ended by CR LF. Letter case is ignored when lines are compared.\n"
+    "is read in order into one list; the treatment's result goes to OUTPUT, or\n"
+    "to standard output without -o. Letter case is ignored when lines are\n"
+    "compared. A SOURCE \"-\" is standard input; a SOURCE may be a pipe\n"
+    "(/dev/stdin, <(...)). Every source is read completely before anything is\n"
+    "written. Lines may end with CR LF, LF or CR; a NUL byte ends a file's\n"
+    "text; a byte-order mark stays part of the first line.\n"
     "\n"
     "treatments:\n"
     "  group    addresses of one domain (the text after the first \"@\") together\n"
     "  sort     sorted by whole line; repeated lines remain\n"
     "  merge    the sources joined unchanged\n"
-    "  split    numbered files of N lines beside OUTPUT: for out.txt, out1.txt,\n"
-    "           out2.txt, ...; the last file holds the rest; OUTPUT itself is\n"
-    "           not written\n"
+    "  split    numbered files of N lines beside OUTPUT, always named with\n"
+    "           \".txt\": for out.csv, out1.txt, out2.txt, ...; the last file\n"
+    "           holds the rest; OUTPUT itself is not written\n"
     "  dedupe   sorted, each line once\n"
-    "  exclude  without the lines that stand in FILE (whole lines)\n"
+    "  exclude  without the lines that stand in FILE: whole lines, compared\n"
+    "           with their blanks (\" a@x.com\" is not \"a@x.com\")\n"
     "  delete   without the lines that contain TEXT (trimmed, compared in\n"
     "           capitals); a blank TEXT removes nothing\n"
     "\n"
     "options:\n"
-    "  -o, --output OUTPUT      the output file (may be one of the sources)\n"
+    "  -o, --output OUTPUT      the output file (may be one of the sources);\n"
+    "                           \"-\" or none: standard output\n"
     "  --size N                 split: lines a file, a whole number of 1 or more\n"
+    "  --by-domain              split: one file per domain instead, named\n"
+    "                           OUTPUT's stem, \"-\", the domain in lower case\n"
+    "                           (bytes other than a-z, 0-9, \".\", \"-\" as \"_\"),\n"
+    "                           \".txt\"; lines without a domain go to\n"
+    "                           STEM-nodomain.txt\n"
+    "  --keep-order             dedupe: the first of equal lines kept, in\n"
+    "                           input order (not sorted)\n"
     "  --exclusion FILE         exclude: the file of addresses to leave out\n"
     "  --keyword TEXT           delete: the text whose lines are removed\n"
     "  --memory SIZE            group, sort, dedupe: the memory the list may take\n"
@@ -67,196 +83,51 @@ constexpr std::string_view kHelp =
     "                           parts kept in temporary files\n"
     "  --temp-dir DIR           group, sort, dedupe: the folder of those files\n"
     "                           (default $TMPDIR, or /tmp)\n"
+    "  --removed FILE           dedupe, exclude, delete: also write the lines\n"
+    "                           removed to FILE (\"-\": standard output)\n"
+    "  --eol crlf|lf            the line end written (default crlf)\n"
+    "  --skip-unreadable        skip a SOURCE that cannot be read, with a\n"
+    "                           warning, instead of failing\n"
     "  --progress               progress lines on stderr during long runs\n"
     "  --                       every later argument is a SOURCE\n"
     "  -h, --help               this text\n"
     "  --version                the program's version\n"
     "\n"
-    "A SOURCE that is missing, not a regular file or unreadable is skipped with a\n"
-    "warning. Outputs are written through temporary files: on any failure no\n"
-    "existing file is changed.\n"
+    "A SOURCE that is missing, not a regular file or a pipe, or unreadable\n"
+    "stops the run before anything is written (with --skip-unreadable it is\n"
+    "skipped). Output files are written through temporary files: on any\n"
+    "failure no existing file is changed. Standard output, a pipe or a device\n"
+    "is written in place, and only once the run has succeeded.\n"
     "\n"
     "Ctrl-C (SIGINT), SIGTERM and SIGHUP stop a run in any phase: nothing is\n"
     "written and no temporary file stays.\n"
     "\n"
-    "exit status: 0 done; 1 no source could be read, a source failed while it\n"
-    "was read, an output could not be written or the exclusion file not read;\n"
-    "2 usage error; 129, 130, 143 stopped by SIGHUP, SIGINT, SIGTERM.\n";
-
-struct UsageError {
-    std::string message;
-};
-
-struct Options {
-    std::string_view treatmentName;
-    tidy::Treatment treatment = tidy::Treatment::Merge;
-    std::optional<std::string> output;
-    std::optional<std::string> size;
-    std::optional<std::string> exclusion;
-    std::optional<std::string> keyword;
-    std::optional<std::string> memory;
-    std::optional<std::string> tempDir;
-    bool progress = false;
-    bool help = false;
-    bool version = false;
-    std::vector<std::string> sources;
-};
-
-// The command line's words for a field left blank.
-std::string ProblemText(tidy::FieldProblem problem) {
-    switch (problem) {
-        case tidy::FieldProblem::SourceBlank: return "the source paths are blank";
-        case tidy::FieldProblem::OutputBlank: return "the output path is blank";
-        case tidy::FieldProblem::ExclusionBlank: return "the exclusion path is blank";
-    }
-    return "a field is blank";
-}
-
-// A path or text of the user in a message, quoted, its control characters
-// escaped: a name must not drive the terminal.
-std::string Quote(std::string_view s) {
-    std::string r = "\"";
-    r += EscapeControls(s);
-    r += '"';
-    return r;
-}
-
-// The option an argument names, and its value when given as --name=value.
-struct OptionSpec {
-    std::string_view longName;
-    std::string_view shortName;  // may be empty
-    bool takesValue;
-};
-constexpr OptionSpec kOptions[] = {
-    {"--output", "-o", true},  {"--size", "", true},  {"--exclusion", "", true}, {"--keyword", "", true},
-    {"--progress", "", false}, {"--help", "-h", false}, {"--version", "", false},
-    {"--memory", "", true},    {"--temp-dir", "", true},
-};
-
-Options Parse(int argc, char** argv) {
-    Options o;
-    std::vector<std::string_view> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-
-    // --help and --version stand alone or after the treatment.
-    if (args.empty()) throw UsageError{"no treatment given"};
-    std::size_t i = 0;
-    if (args[0] == "--help" || args[0] == "-h") {
-        o.help = true;
-        return o;
-    }
-    if (args[0] == "--version") {
-        o.version = true;
-        return o;
-    }
-    if (!args[0].empty() && args[0][0] == '-') throw UsageError{"unknown option " + Quote(args[0]) + "; a treatment comes first"};
-    const std::optional<tidy::Treatment> treatment = tidy::ParseTreatment(args[0]);
-    if (!treatment) throw UsageError{"unknown treatment " + Quote(args[0])};
-    o.treatment = *treatment;
-    o.treatmentName = tidy::TreatmentName(*treatment);
-    ++i;
-
-    bool optionsEnded = false;
-    for (; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        if (optionsEnded || a.size() < 2 || a[0] != '-') {
-            o.sources.emplace_back(a);
-            continue;
-        }
-        if (a == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        // Split --name=value.
-        std::string_view name = a;
-        std::optional<std::string_view> inlineValue;
-        if (a.substr(0, 2) == "--") {
-            const std::size_t eq = a.find('=');
-            if (eq != std::string_view::npos) {
-                name = a.substr(0, eq);
-                inlineValue = a.substr(eq + 1);
-            }
-        }
-        const OptionSpec* spec = nullptr;
-        for (const OptionSpec& s : kOptions)
-            if (name == s.longName || (!s.shortName.empty() && name == s.shortName)) spec = &s;
-        if (!spec) throw UsageError{"unknown option " + Quote(a)};
-        std::string value;
-        if (spec->takesValue) {
-            if (inlineValue) {
-                value = std::string(*inlineValue);
-            } else {
-                if (i + 1 >= args.size()) throw UsageError{"option " + std::string(name) + " needs a value"};
-                value = std::string(args[++i]);
-            }
-        } else if (inlineValue) {
-            throw UsageError{"option " + std::string(spec->longName) + " takes no value"};
-        }
-
-        const std::string_view opt = spec->longName;
-        auto setOnce = [&](std::optional<std::string>& field, std::optional<tidy::Treatment> only) {
-            if (only && o.treatment != *only)
-                throw UsageError{"option " + std::string(opt) + " does not apply to " + std::string(o.treatmentName)};
-            if (field) throw UsageError{"option " + std::string(opt) + " given twice"};
-            field = value;
-        };
-        if (opt == "--output") setOnce(o.output, std::nullopt);
-        else if (opt == "--size") setOnce(o.size, tidy::Treatment::Split);
-        else if (opt == "--exclusion") setOnce(o.exclusion, tidy::Treatment::Exclude);
-        else if (opt == "--keyword") setOnce(o.keyword, tidy::Treatment::Delete);
-        else if (opt == "--memory" || opt == "--temp-dir") {
-            // Group, sort and dedupe only: the treatments that hold the list.
-            if (o.treatment != tidy::Treatment::Group && o.treatment != tidy::Treatment::Sort &&
-                o.treatment != tidy::Treatment::Dedupe)
-                throw UsageError{"option " + std::string(opt) + " does not apply to " + std::string(o.treatmentName)};
-            setOnce(opt == "--memory" ? o.memory : o.tempDir, std::nullopt);
-            const std::optional<std::uint64_t> bytes = opt == "--memory" ? tidy::ParseMemorySize(value) : std::nullopt;
-            if (opt == "--memory" && (!bytes || *bytes < tidy::kMinMemoryBudget))
-                throw UsageError{"--memory must be a size of 1M or more, such as 512M or 2G: " + Quote(value)};
-            if (opt == "--temp-dir" && value.empty()) throw UsageError{"--temp-dir needs a folder"};
-        }
-        else if (opt == "--progress") o.progress = true;
-        else if (opt == "--help") o.help = true;
-        else if (opt == "--version") o.version = true;
-    }
-    if (o.help || o.version) return o;
-
-    if (!o.output) throw UsageError{"no output file given (-o OUTPUT)"};
-    if (o.sources.empty()) throw UsageError{"no source file given"};
-    std::string sourceText;
-    for (const std::string& s : o.sources) sourceText += s + "\n";
-    for (tidy::FieldProblem problem : tidy::CheckPaths(sourceText, *o.output)) throw UsageError{ProblemText(problem)};
-
-    switch (o.treatment) {
-        case tidy::Treatment::Split: {
-            if (!o.size) throw UsageError{"split needs --size N"};
-            std::int64_t n = 0;
-            if (!TryParseInt(*o.size, n)) throw UsageError{"--size is not a whole number: " + Quote(*o.size)};
-            if (n <= 0) throw UsageError{"--size must be 1 or more: " + Quote(*o.size)};
-            break;
-        }
-        case tidy::Treatment::Exclude:
-            if (!o.exclusion) throw UsageError{"exclude needs --exclusion FILE"};
-            if (const auto problem = tidy::CheckExclusion(*o.exclusion)) throw UsageError{ProblemText(*problem)};
-            break;
-        case tidy::Treatment::Delete:
-            if (!o.keyword) throw UsageError{"delete needs --keyword TEXT (it may be blank)"};
-            break;
-        default: break;
-    }
-    return o;
-}
+    "example: each address of two lists once, in their order, as LF lines,\n"
+    "then those of one domain:\n"
+    "  cat a.txt b.txt | quillon-cli dedupe --keep-order --eol lf - | grep '@example.com$'\n"
+    "\n"
+    "exit status: 0 done; 1 a source could not be read (or, with\n"
+    "--skip-unreadable, none could), an output could not be written or the\n"
+    "exclusion file not read; 2 usage error; 129, 130, 143 stopped by SIGHUP,\n"
+    "SIGINT, SIGTERM.\n";
 
 std::string Plural(std::uint64_t n, std::string_view one, std::string_view many) {
     return std::to_string(n) + " " + std::string(n == 1 ? one : many);
 }
 
+// A failure's path, or a standard stream's name as it is.
+std::string Where(const std::string& path) {
+    if (path == tidy::kStandardOutput || path == tidy::kStandardInput) return path;
+    return Quote(path);
+}
+
 }  // namespace
 
-int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const std::atomic<bool>* interrupted) {
+int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const std::atomic<bool>* interrupted,
+           StdStreams streams) {
     Options o;
     try {
-        o = Parse(argc, argv);
+        o = Parse(argc, argv, streams.out);
     } catch (const UsageError& e) {
         err << kProgram << ": " << e.message << '\n' << kUsage;
         err << "Try '" << kProgram << " --help' for more.\n";
@@ -274,12 +145,21 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
     tidy::RunRequest request;
     request.treatment = o.treatment;
     request.sources = o.sources;
-    request.output = *o.output;
-    if (o.size) TryParseInt(*o.size, request.splitSize);
+    request.output = o.output.value_or("-");
+    request.splitSize = o.size;
+    request.byDomain = o.byDomain;
     if (o.exclusion) request.exclusionPath = *o.exclusion;
     if (o.keyword) request.keyword = *o.keyword;
-    if (o.memory) request.memoryBudget = tidy::ParseMemorySize(*o.memory).value_or(0);
+    request.keepOrder = o.keepOrder;
+    if (o.removed) request.removedPath = *o.removed;
+    request.lineEnd = o.lineEnd;
+    request.memoryBudget = o.memory;
     if (o.tempDir) request.spillFolder = *o.tempDir;
+    request.allowStreams = true;
+    request.standardInput = streams.in;
+    request.standardOutput = streams.out;
+    request.strictSources = !o.skipUnreadable;
+    const bool toStandardOutput = IsStandardOutput(request.output, streams.out);
 
     // The run goes on a thread of its own; this one watches it, so that
     // progress is shown also while a sort runs.
@@ -290,7 +170,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
     if (o.progress)
         line.emplace(err, &err == &std::cerr && ::isatty(2) == 1,
                      o.treatment == tidy::Treatment::Group || o.treatment == tidy::Treatment::Sort ||
-                         o.treatment == tidy::Treatment::Dedupe);
+                         (o.treatment == tidy::Treatment::Dedupe && !o.keepOrder));
 
     tidy::RunResult r;
     std::exception_ptr failed;
@@ -319,47 +199,62 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
     if (worker.joinable()) worker.join();
     if (line) line->Finish();
 
+    const std::string_view unchanged = toStandardOutput ? "nothing was written" : "no file was changed";
     try {
         if (failed) std::rethrow_exception(failed);
     } catch (const std::bad_alloc&) {
         // The run stopped; its temporary files are gone, no file changed.
-        err << kProgram << ": error: out of memory; no file was changed\n";
+        err << kProgram << ": error: out of memory; " << unchanged << '\n';
         return kExitFailed;
     } catch (const std::exception& e) {
-        err << kProgram << ": error: " << EscapeControls(e.what()) << "; no file was changed\n";
+        err << kProgram << ": error: " << EscapeControls(e.what()) << "; " << unchanged << '\n';
         return kExitFailed;
     }
 
     for (const tidy::SkippedSource& s : r.skipped)
-        err << kProgram << ": warning: skipped source " << Quote(s.path) << ": " << EscapeControls(s.reason) << '\n';
+        err << kProgram << ": warning: skipped source " << Where(s.path) << ": " << EscapeControls(s.reason) << '\n';
+    for (const tidy::NulSource& n : r.nulSources)
+        err << kProgram << ": warning: " << Where(n.path) << ": text ends at a NUL byte at offset " << n.offset << "; "
+            << n.ignored << " bytes after it were ignored\n";
 
     switch (r.status) {
         case tidy::RunStatus::Done: {
             err << kProgram << ": " << o.treatmentName << ": " << Plural(r.linesRead, "line", "lines") << " read, "
-                << Plural(r.linesWritten, "line", "lines") << " written, ";
+                << Plural(r.linesWritten, "line", "lines") << " written";
+            if (toStandardOutput) err << " to standard output";
             if (o.treatment == tidy::Treatment::Dedupe || o.treatment == tidy::Treatment::Exclude ||
-                o.treatment == tidy::Treatment::Delete)
-                err << r.linesRemoved << " removed, ";
-            err << Plural(r.filesWritten, "file", "files") << " written";
+                o.treatment == tidy::Treatment::Delete) {
+                err << ", " << r.linesRemoved << " removed";
+                if (o.removed)
+                    err << " (written to "
+                        << (IsStandardOutput(*o.removed, streams.out) ? std::string("standard output") : Quote(*o.removed))
+                        << ")";
+            }
+            if (r.filesWritten > 0 || r.streamsWritten == 0)
+                err << ", " << Plural(r.filesWritten, "file", "files") << " written";
             if (o.treatment == tidy::Treatment::Delete) err << " (keyword " << Quote(r.keyword) << ")";
             err << '\n';
             return kExitOk;
         }
         case tidy::RunStatus::WriteFailed: {
             const tidy::FileFailure& f = *r.failure;
-            err << kProgram << ": error: cannot write " << Quote(f.path) << ": " << EscapeControls(f.reason);
-            if (r.filesWritten == 0)
-                err << "; no file was changed\n";
-            else
+            err << kProgram << ": error: cannot write " << Where(f.path) << ": " << EscapeControls(f.reason);
+            if (r.filesWritten + r.streamsWritten == 0)
+                err << "; " << unchanged << '\n';
+            else if (r.streamsWritten == 0)
                 err << "; " << Plural(r.filesWritten, "file was", "files were") << " already replaced\n";
+            else
+                err << "; " << Plural(r.filesWritten + r.streamsWritten, "output was", "outputs were")
+                    << " already written\n";
             return kExitFailed;
         }
         case tidy::RunStatus::NothingRead:
-            err << kProgram << ": error: no source could be read; no file was changed\n";
+            err << kProgram << ": error: no source could be read; " << unchanged << '\n';
             return kExitFailed;
         case tidy::RunStatus::ReadFailed: {
             const tidy::FileFailure& f = *r.failure;
-            err << kProgram << ": error: cannot read " << Quote(f.path) << ": " << EscapeControls(f.reason) << "; no file was changed\n";
+            err << kProgram << ": error: cannot read " << Where(f.path) << ": " << EscapeControls(f.reason) << "; "
+                << unchanged << '\n';
             return kExitFailed;
         }
         case tidy::RunStatus::ExclusionUnreadable: {

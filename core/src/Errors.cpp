@@ -40,6 +40,12 @@ EReadError::EReadError(const std::string& path, int code)
 EReadError::EReadError(const std::string& path, const std::string& reason)
     : EFileError(Quoted("Cannot read file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0) {}
 
+EReadError::EReadError(const StreamName& name, int code)
+    : EFileError(Quoted("Cannot read file", name.text, SystemReason(code)), name.text, SystemReason(code), code) {}
+
+EWriteError::EWriteError(const StreamName& name, int code)
+    : EFileError("Stream write error", name.text, SystemReason(code), code) {}
+
 EWriteError::EWriteError(const std::string& path, int code)
     : EFileError("Stream write error", AbsolutePath(path), SystemReason(code), code) {}
 

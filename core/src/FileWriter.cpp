@@ -125,7 +125,7 @@ void TFileWriter::SetWriteFault(WriteFault fault) noexcept { gWriteFault = fault
 void TFileWriter::SetReplaceFault(ReplaceFault fault) noexcept { gReplaceFault = fault; }
 void TFileWriter::ForceNamedTemporaryFiles(bool named) noexcept { gForceNamed = named; }
 
-TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize) : target_(target) {
+TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize) : TLineWriter(target) {
     if (target.empty()) throw EFCreateError(target, ENOENT);
     realPath_ = ResolveTarget(target);
     folder_ = FolderOf(realPath_);
@@ -232,25 +232,8 @@ void TFileWriter::Flush() {
     used_ = 0;
 }
 
-void TFileWriter::Write(std::string_view bytes) {
+void TFileWriter::CheckWritable() const {
     if (!fd_ || finished_) throw EWriteError(target_, EBADF);
-    while (!bytes.empty()) {
-        const std::size_t room = buf_.size() - used_;
-        if (room == 0) {
-            Flush();
-            continue;
-        }
-        const std::size_t n = bytes.size() < room ? bytes.size() : room;
-        std::memcpy(buf_.data() + used_, bytes.data(), n);
-        used_ += n;
-        bytes.remove_prefix(n);
-    }
-}
-
-void TFileWriter::WriteLineSlow(std::string_view line) {
-    Write(line);
-    Write("\r\n");
-    ++lines_;
 }
 
 void TFileWriter::Finish() {

@@ -16,6 +16,11 @@ void TPub::ShowInfo(const std::string& text) const {
     std::cerr << text << '\n';
 }
 
+void TPub::ShowWarning(const std::string& text) const {
+    if (gPresenter) return gPresenter->ShowWarning(text);
+    std::cerr << text << '\n';
+}
+
 bool TPub::Confirm(const std::string& text) const {
     if (gPresenter) return gPresenter->Confirm(text);
     std::cerr << text << '\n';

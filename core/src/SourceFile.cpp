@@ -1,5 +1,8 @@
 #include "quillon/core/SourceFile.h"
 
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,25 +12,73 @@
 
 namespace {
 TSourceFile::ReadFault gReadFault = nullptr;
+
+// How long a stream waits for bytes between two looks at the abort flag.
+constexpr int kWaitMs = 10;
 }  // namespace
 
 void TSourceFile::SetReadFault(ReadFault fault) noexcept { gReadFault = fault; }
 
-TSourceFile::TSourceFile(const std::string& path) : path_(path) {
-    long long size = 0;
-    fd_ = OpenRegularForReading(path, size);
-    size_ = static_cast<std::uint64_t>(size);
+TSourceFile::TSourceFile(const std::string& path, Kinds kinds) : path_(path) {
+    if (kinds == Kinds::Regular) {
+        long long size = 0;
+        fd_ = OpenRegularForReading(path, size);
+        size_ = static_cast<std::uint64_t>(size);
+        return;
+    }
+    // O_NONBLOCK: opening a FIFO must not wait for a writer. A pipe's
+    // description is this reader's own, so it stays non-blocking and the
+    // reads wait in poll(), where the abort flag is seen.
+    fd_.Reset(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd_) throw EFOpenError(path, errno);
+    struct stat st;
+    if (::fstat(fd_.Get(), &st) != 0) throw EFOpenError(path, errno);
+    if (S_ISFIFO(st.st_mode)) {
+        stream_ = true;
+        return;
+    }
+    if (S_ISDIR(st.st_mode)) throw EFOpenError(path, EISDIR);
+    if (!S_ISREG(st.st_mode)) throw EFOpenError(path, std::string("Not a regular file or a pipe"));
+    const int flags = ::fcntl(fd_.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(fd_.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    size_ = static_cast<std::uint64_t>(st.st_size);
+}
+
+TSourceFile::TSourceFile(FromDescriptor, int fd, const std::string& name) : path_(name), stream_(true), named_(true) {
+    fd_.Reset(::fcntl(fd, F_DUPFD_CLOEXEC, 3));
+    if (!fd_) throw EFOpenError(name, errno);
+}
+
+void TSourceFile::ReadFailed(int code) const {
+    if (named_) throw EReadError(StreamName{path_}, code);
+    throw EReadError(path_, code);
+}
+
+// Waits until the stream has bytes or has ended.
+void TSourceFile::WaitReadable() {
+    pollfd p{fd_.Get(), POLLIN, 0};
+    for (;;) {
+        if (abort_ && abort_->load(std::memory_order_relaxed)) throw EAbort();
+        const int r = ::poll(&p, 1, kWaitMs);
+        if (r > 0) return;  // bytes, the end (POLLHUP) or an error that read() reports
+        if (r < 0 && errno != EINTR) ReadFailed(errno);
+    }
 }
 
 std::size_t TSourceFile::Read(char* p, std::size_t n) {
     // One read(2) moves at most about 2 GiB.
     constexpr std::size_t kMaxRead = std::size_t{1} << 30;
+    if (stream_) WaitReadable();
     for (;;) {
         if (gReadFault)
-            if (const int fault = gReadFault(path_, read_)) throw EReadError(path_, fault);
+            if (const int fault = gReadFault(path_, read_)) ReadFailed(fault);
         const ssize_t got = ::read(fd_.Get(), p, n < kMaxRead ? n : kMaxRead);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw EReadError(path_, errno);
+        if (got < 0 && stream_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            WaitReadable();
+            continue;
+        }
+        if (got < 0) ReadFailed(errno);
         if (got == 0 && n > 0 && read_ < size_) throw EReadError(path_, std::string("changed while it was being read"));
         read_ += static_cast<std::uint64_t>(got);
         return static_cast<std::size_t>(got);

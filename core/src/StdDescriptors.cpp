@@ -1,6 +1,7 @@
 #include "quillon/core/StdDescriptors.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -19,4 +20,14 @@ bool EnsureStdDescriptors() noexcept {
         }
     }
     return true;
+}
+
+bool NamesDescriptor(const std::string& path, int fd) noexcept {
+    struct stat a, b;
+    return ::stat(path.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool IsPipeOrTerminal(int fd) noexcept {
+    struct stat st;
+    return ::fstat(fd, &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || ::isatty(fd) == 1);
 }

@@ -8,7 +8,7 @@
 #include <QSignalSpy>
 #include <limits>
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
 
 class TAccessibleValueTest : public QObject {

@@ -5,8 +5,9 @@
 #include <QImage>
 #include <QPainter>
 #include <QLabel>
+#include <QTemporaryDir>
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/LabelFit.h"
 #include "quillon/app/Widgets.h"
 #include "quillon/lang/Panel.h"

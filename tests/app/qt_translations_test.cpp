@@ -5,8 +5,9 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
+#include <QTemporaryDir>
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/QtTranslations.h"
 
 namespace {

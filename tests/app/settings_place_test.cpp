@@ -3,8 +3,9 @@
 // would be written; and a box at close when they cannot be written.
 #include <QDir>
 #include <QLineEdit>
+#include <QTemporaryDir>
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
 #include "quillon/app/SettingsPlace.h"
 #include "quillon/lang/ConfigPlaces.h"
@@ -46,7 +47,7 @@ std::unique_ptr<TToolsFrm> MakeWindow(TWindowFixture& f, bool exeWritable) {
     env.opener = &f.opener;
     env.browser = TBrowserMode::Absent;
     env.updatePage = QUrl(QStringLiteral("about:blank"));
-    env.folderWritable = [exeWritable, exe = f.dir.path()](const std::string& folder) {
+    env.folderWritable = [exeWritable, exe = f.Folder()](const std::string& folder) {
         // Only the executable's folder is ever asked about.
         if (QDir(QString::fromStdString(folder)) != QDir(exe)) qFatal("asked about %s", folder.c_str());
         return exeWritable;
@@ -158,7 +159,7 @@ void TSettingsPlaceTest::unwritableAnywhereSaysSo() {
     // XDG_CONFIG_HOME under a plain file: no folder can be made there.
     WriteFile(config.filePath("file"), "x");
     qputenv("XDG_CONFIG_HOME", config.filePath("file/cfg").toLocal8Bit());
-    if (exeWritable) QVERIFY(QDir(f.dir.path()).mkdir("tools-setting.ini"));
+    if (exeWritable) QVERIFY(QDir(f.Folder()).mkdir("tools-setting.ini"));
 
     auto frm = MakeWindow(f, exeWritable);
     frm->edtOutAddr->setText("/o.txt");
@@ -170,7 +171,7 @@ void TSettingsPlaceTest::unwritableAnywhereSaysSo() {
     const QStringList lines = QString::fromStdString(box.text).split('\n');
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QString::fromUtf8("无法保存设置！"));
-    QVERIFY2(lines[1].startsWith(exeWritable ? f.dir.path() : config.filePath("file")), qPrintable(lines[1]));
+    QVERIFY2(lines[1].startsWith(exeWritable ? f.Folder() : config.filePath("file")), qPrintable(lines[1]));
     QVERIFY2(!lines[2].isEmpty(), "the system's reason");
 }
 

@@ -3,8 +3,9 @@
 // a link under it, and the refresh button is off while it is shown.
 #include <QLabel>
 #include <QToolButton>
+#include <QTemporaryDir>
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
 #include "quillon/lang/Language.h"
 

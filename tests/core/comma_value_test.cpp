@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "ListLines.h"
 #include "quillon/core/StringList.h"
 
 using namespace std::string_literals;

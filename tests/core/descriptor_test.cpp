@@ -10,12 +10,14 @@
 #include <cerrno>
 #include <string>
 
-#include "TempDir.h"
+#include "TempDirTest.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileDescriptor.h"
 #include "quillon/core/FileOpen.h"
 #include "quillon/core/FolderLock.h"
 #include "quillon/core/StdDescriptors.h"
+
+using namespace testsupport;
 
 namespace {
 

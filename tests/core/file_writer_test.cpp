@@ -15,9 +15,11 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "TempDirTest.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileWriter.h"
+
+using namespace testsupport;
 
 using V = std::vector<std::string>;
 
@@ -64,7 +66,7 @@ TEST_F(FileWriterTest, LinesAndBlocksAcrossTheBufferLandInOrder) {
         EXPECT_EQ(w.Lines(), 5000u);
         w.Commit();
     }
-    EXPECT_EQ(ReadBytes(path), expected);
+    EXPECT_EQ(ReadFile(path), expected);
     EXPECT_EQ(Entries(), (V{"out.txt"}));
 }
 
@@ -78,7 +80,7 @@ TEST_P(EveryTempFile, NothingChangesWithoutCommit) {
         // a name where the file system allows it.
         EXPECT_EQ(Entries().size(), WaitingEntries(1));
     }
-    EXPECT_EQ(ReadBytes(path), "old\r\n");
+    EXPECT_EQ(ReadFile(path), "old\r\n");
     EXPECT_EQ(Entries(), (V{"out.txt"}));
 
     TFileWriter w(Path("never.txt"));
@@ -106,11 +108,11 @@ TEST_P(EveryTempFile, AFailedWriteMidwayDiscardsTheTemporaryFile) {
         EXPECT_EQ(e.Path(), path);
     }
     EXPECT_EQ(code, EIO);
-    EXPECT_EQ(ReadBytes(path), "old\r\n");
+    EXPECT_EQ(ReadFile(path), "old\r\n");
     EXPECT_EQ(Mode(path), 0600u);
     EXPECT_EQ(Entries(), (V{"out.txt"}));
     EXPECT_THROW(w.Commit(), EWriteError);  // a failed writer stays failed
-    EXPECT_EQ(ReadBytes(path), "old\r\n");
+    EXPECT_EQ(ReadFile(path), "old\r\n");
 }
 
 TEST_P(EveryTempFile, AReplaceThatFailsKeepsTheTarget) {
@@ -121,7 +123,7 @@ TEST_P(EveryTempFile, AReplaceThatFailsKeepsTheTarget) {
     ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
     Write("out.txt/inside", "kept");
     EXPECT_THROW(w.Commit(), EWriteError);
-    EXPECT_EQ(ReadBytes(Path("out.txt/inside")), "kept");
+    EXPECT_EQ(ReadFile(Path("out.txt/inside")), "kept");
     EXPECT_EQ(Entries(), (V{"out.txt"}));
 }
 
@@ -178,7 +180,7 @@ TEST_P(EveryTempFile, ANewFileTakesTheModeTheUmaskLeavesAnExistingOneKeepsItsOwn
     TFileWriter w(kept);
     w.Commit();
     EXPECT_EQ(Mode(kept), 0604u);
-    EXPECT_EQ(ReadBytes(kept), "");
+    EXPECT_EQ(ReadFile(kept), "");
 }
 
 // ---- a folder that refuses the rename ----
@@ -205,7 +207,7 @@ TEST_P(EveryTempFile, ARefusedRenameRemovesTheTemporaryFileAndNamesTheTarget) {
         TFileWriter::SetReplaceFault(nullptr);
         EXPECT_EQ(Entries(), before) << (existing ? "replacing" : "creating");
         if (existing) {
-            EXPECT_EQ(ReadBytes(path), "old\r\n");
+            EXPECT_EQ(ReadFile(path), "old\r\n");
         }
     }
 }
@@ -247,14 +249,14 @@ TEST_P(EveryTempFile, AnAppendOnlyFolderIsRefusedBeforeAnythingIsWritten) {
         EXPECT_NE(e.Reason().find("Operation not permitted"), std::string::npos) << e.Reason();
     }
     EXPECT_EQ(Entries(), (V{"old.txt"}));
-    EXPECT_EQ(ReadBytes(old), "old\r\n");
+    EXPECT_EQ(ReadFile(old), "old\r\n");
     // A new file needs no rename where it is linked in straight away.
     const std::string fresh = Path("new.txt");
     if (GetParam() == Temp::Unnamed) {
         TFileWriter w(fresh);
         w.WriteLine("new");
         w.Commit();
-        EXPECT_EQ(ReadBytes(fresh), "new\r\n");
+        EXPECT_EQ(ReadFile(fresh), "new\r\n");
         EXPECT_EQ(Entries(), (V{"new.txt", "old.txt"}));
     } else {
         EXPECT_THROW(TFileWriter{fresh}, EFCreateError);
@@ -274,8 +276,8 @@ TEST_F(FileWriterTest, LinksAreFollowedToTheFileTheyName) {
         w.WriteLine(link);
         w.Commit();
     }
-    EXPECT_EQ(ReadBytes(real), "l1\r\n");
-    EXPECT_EQ(ReadBytes(Path("missing.txt")), "dangling\r\n");
+    EXPECT_EQ(ReadFile(real), "l1\r\n");
+    EXPECT_EQ(ReadFile(Path("missing.txt")), "dangling\r\n");
     struct stat st;
     for (const char* link : {"l1", "l2", "dangling"}) {
         ASSERT_EQ(::lstat(Path(link).c_str(), &st), 0);
@@ -337,7 +339,7 @@ TEST_P(SharedFolderLinks, FollowedOnlyWhereTheKernelWouldFollowThem) {
             w.WriteLine("written");
             w.Commit();
             EXPECT_TRUE(c.followed) << link << ": followed";
-            EXPECT_EQ(ReadBytes(to), "written\r\n") << link;
+            EXPECT_EQ(ReadFile(to), "written\r\n") << link;
         } catch (const EFCreateError& e) {
             EXPECT_FALSE(c.followed) << link << ": " << e.what();
             EXPECT_EQ(e.Path(), at);
@@ -353,7 +355,7 @@ TEST_P(SharedFolderLinks, FollowedOnlyWhereTheKernelWouldFollowThem) {
     }();
     EXPECT_EQ(inShared, (V{"planted.txt", "report.txt"}));  // the links themselves, nothing more
     if (!c.followed) {
-        EXPECT_EQ(ReadBytes(secret), "secret");
+        EXPECT_EQ(ReadFile(secret), "secret");
         EXPECT_FALSE(std::filesystem::exists(Path("private/planted.txt")));
     }
 }
@@ -392,7 +394,7 @@ TEST_F(FileWriterTest, FinishedFilesPastHalfTheDescriptorLimitAreNamedAndClosed)
     for (auto& p : parts) p->Commit();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
     EXPECT_EQ(Entries().size(), 40u);
-    for (int i = 0; i < 40; ++i) EXPECT_EQ(ReadBytes(Path("p" + std::to_string(i) + ".txt")), std::to_string(i) + "\r\n");
+    for (int i = 0; i < 40; ++i) EXPECT_EQ(ReadFile(Path("p" + std::to_string(i) + ".txt")), std::to_string(i) + "\r\n");
 }
 
 }  // namespace

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <string>
 
-#include "TempDir.h"
+#include "TempDirTest.h"
 #include "quillon/core/PathUtil.h"
+
+using namespace testsupport;
 
 namespace {
 

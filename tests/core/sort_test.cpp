@@ -11,7 +11,7 @@
 #include <utility>
 #include <vector>
 
-#include "TempDir.h"
+#include "ListLines.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/StringList.h"

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "ListLines.h"
 #include "SplitCases.h"
-#include "TempDir.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/StringList.h"

@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "TempDir.h"
+#include "TempDirTest.h"
 #include "quillon/core/TempFiles.h"
+
+using namespace testsupport;
 
 using V = std::vector<std::string>;
 

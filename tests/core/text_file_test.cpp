@@ -13,11 +13,14 @@
 #include <vector>
 
 #include "SplitCases.h"
-#include "TempDir.h"
+#include "ListLines.h"
+#include "TempDirTest.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileWriter.h"
 #include "quillon/core/SourceFile.h"
 #include "quillon/core/StringList.h"
+
+using namespace testsupport;
 
 using V = std::vector<std::string>;
 
@@ -122,13 +125,13 @@ TEST_F(TextFileTest, SaveWritesEveryLineWithCrLf) {
     const std::string path = Path("out.txt");
     TStringList().SaveToFile(path);
     EXPECT_TRUE(std::filesystem::exists(path));
-    EXPECT_EQ(ReadBytes(path), "");
+    EXPECT_EQ(ReadFile(path), "");
     ListOf({"a", ""}).SaveToFile(path);
-    EXPECT_EQ(ReadBytes(path), "a\r\n\r\n");
+    EXPECT_EQ(ReadFile(path), "a\r\n\r\n");
     // A shorter content replaces a longer file completely.
     Write("out.txt", std::string(100000, 'x'));
     ListOf({"b"}).SaveToFile(path);
-    EXPECT_EQ(ReadBytes(path), "b\r\n");
+    EXPECT_EQ(ReadFile(path), "b\r\n");
 }
 
 TEST_F(TextFileTest, SavedListsLoadBackTheSame) {
@@ -142,7 +145,7 @@ TEST_F(TextFileTest, SavedListsLoadBackTheSame) {
     }
     const std::string path = Path("round.txt");
     list.SaveToFile(path);
-    EXPECT_EQ(ReadBytes(path), list.Text());
+    EXPECT_EQ(ReadFile(path), list.Text());
     TStringList back;
     back.LoadFromFile(path);
     EXPECT_EQ(Lines(back), Lines(list));
@@ -154,7 +157,7 @@ TEST_F(TextFileTest, ALoadedFileCanBeSavedOverItself) {
     list.LoadFromFile(path);
     list.Sort();
     list.SaveToFile(path);
-    EXPECT_EQ(ReadBytes(path), "A\r\nb\r\nc\r\n");
+    EXPECT_EQ(ReadFile(path), "A\r\nb\r\nc\r\n");
     EXPECT_EQ(Lines(list), (V{"A", "b", "c"}));
 }
 
@@ -172,7 +175,7 @@ TEST_F(TextFileTest, SaveErrorsLeaveNoFileAndTheTargetUnchanged) {
     ASSERT_EQ(::chmod(readOnly.c_str(), 0444), 0);
     EXPECT_EQ(SaveError<EFCreateError>(list, readOnly),
               "Cannot create file \"" + readOnly + "\". Permission denied");
-    EXPECT_EQ(ReadBytes(readOnly), "old\r\n");
+    EXPECT_EQ(ReadFile(readOnly), "old\r\n");
 
     const std::string fifo = Path("fifo");
     ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
@@ -202,7 +205,7 @@ TEST_F(TextFileTest, AFailedWriteKeepsTheOldFile) {
               "Stream write error");
     TFileWriter::SetWriteFault(nullptr);
     EXPECT_EQ(reason, "No space left on device");
-    EXPECT_EQ(ReadBytes(path), "precious\r\n");
+    EXPECT_EQ(ReadFile(path), "precious\r\n");
     EXPECT_EQ(Entries(), (V{"out.txt"}));
 }
 
@@ -222,7 +225,7 @@ TEST_F(TextFileTest, SavingKeepsThePermissionBitsAndFollowsLinks) {
     ASSERT_EQ(::symlink("out.txt", link.c_str()), 0);
     ListOf({"via link"}).SaveToFile(link);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadBytes(path), "via link\r\n");
+    EXPECT_EQ(ReadFile(path), "via link\r\n");
     EXPECT_EQ(Mode(path), 0640u);
 }
 

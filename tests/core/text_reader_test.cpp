@@ -10,11 +10,13 @@
 #include <vector>
 
 #include "SplitCases.h"
-#include "TempDir.h"
+#include "TempDirTest.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/LineScan.h"
 #include "quillon/core/SourceFile.h"
 #include "quillon/core/TextReader.h"
+
+using namespace testsupport;
 
 using V = std::vector<std::string>;
 

@@ -8,7 +8,7 @@
 
 #include "quillon/core/Pub.h"
 #include "quillon/core/TextUtil.h"
-#include "RecordingPresenter.h"
+#include "ScriptedPresenter.h"
 
 using namespace std::string_literals;
 
@@ -159,17 +159,17 @@ TEST(ErrorBoxText, AppendsAFullStopAfterACharacterAboveIt) {
 
 
 TEST(Pub, BoxesGoThroughTheInstalledPresenter) {
-    TRecordingPresenter p;
+    TScriptedPresenter p;
     TPub::SetPresenter(&p);
     Pub.ShowInfo("整理完成！");
-    p.answer = true;
+    p.answers.push_back(true);
     EXPECT_TRUE(Pub.Confirm("Exit?"));
-    p.answer = false;
+    p.answers.push_back(false);
     EXPECT_FALSE(Pub.Confirm("Exit?"));
     Pub.ShowError("Cannot create file \"/x\". Permission denied");
     TPub::SetPresenter(nullptr);
-    EXPECT_EQ(p.shown, (std::vector<std::string>{"info:整理完成！", "confirm:Exit?", "confirm:Exit?",
-                                                 "error:Cannot create file \"/x\". Permission denied."}));
+    EXPECT_EQ(p.Shown(), (std::vector<std::string>{"info:整理完成！", "confirm:Exit?", "confirm:Exit?",
+                                                   "error:Cannot create file \"/x\". Permission denied."}));
     EXPECT_EQ(TPub::Presenter(), nullptr);
     // Without a presenter nobody can answer Yes.
     EXPECT_FALSE(Pub.Confirm("Exit?"));

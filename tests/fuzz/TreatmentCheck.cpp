@@ -6,15 +6,14 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "Files.h"
 #include "ReferenceLines.h"
+#include "TempDir.h"
 #include "quillon/core/Compare.h"
 
 namespace {
@@ -26,15 +25,7 @@ using Lines = std::vector<std::string>;
     std::abort();
 }
 
-std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-void WriteAll(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
+std::string ReadAll(const std::string& path) { return testsupport::ReadFile(path).value_or(""); }
 
 // Every output line must end with CR LF; returns the lines.
 Lines OutputLines(const std::string& bytes) {
@@ -73,25 +64,11 @@ bool ContainsKeyword(std::string_view line, const std::string& keyword) {
     return test.find(keyword) != std::string::npos;
 }
 
-struct TempDir {
-    std::string path;
-    TempDir() {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quillon-fuzz-XXXXXX";
-        if (!::mkdtemp(tmpl.data())) Fail("mkdtemp");
-        path = tmpl;
-    }
-    ~TempDir() {
-        std::error_code ec;
-        std::filesystem::remove_all(path, ec);
-    }
-};
-
 }  // namespace
 
 int FuzzTreatment(tidy::Treatment treatment, const std::uint8_t* data, std::size_t size) {
     FuzzedDataProvider in(data, size);
-    TempDir dir;
+    testsupport::TempDir dir;
     const int sourceCount = in.ConsumeIntegralInRange<int>(1, 3);
     const std::int64_t splitSize = in.ConsumeIntegralInRange<std::int64_t>(1, 5);
     std::string keyword = in.ConsumeRandomLengthString(6);
@@ -102,16 +79,16 @@ int FuzzTreatment(tidy::Treatment treatment, const std::uint8_t* data, std::size
     Lines merged;
     for (int i = 0; i < sourceCount; ++i) {
         const std::string bytes = in.ConsumeRandomLengthString(400);
-        const std::string path = dir.path + "/src" + std::to_string(i) + ".txt";
-        WriteAll(path, bytes);
+        const std::string path = dir / "src" + std::to_string(i) + ".txt";
+        testsupport::WriteFile(path, bytes);
         req.sources.push_back(path);
         const Lines lines = ReferenceLines(bytes);
         merged.insert(merged.end(), lines.begin(), lines.end());
     }
-    req.output = dir.path + "/out.txt";
+    req.output = dir / "out.txt";
     req.splitSize = splitSize;
-    req.exclusionPath = dir.path + "/exclusion.txt";
-    WriteAll(req.exclusionPath, exclusion);
+    req.exclusionPath = dir / "exclusion.txt";
+    testsupport::WriteFile(req.exclusionPath, exclusion);
     req.keyword = keyword;
 
     const tidy::RunResult result = tidy::Run(req);
@@ -122,7 +99,7 @@ int FuzzTreatment(tidy::Treatment treatment, const std::uint8_t* data, std::size
         Lines joined;
         std::size_t files = 0;
         for (std::size_t k = 1;; ++k) {
-            const std::string path = dir.path + "/out" + std::to_string(k) + ".txt";
+            const std::string path = dir / "out" + std::to_string(k) + ".txt";
             if (::access(path.c_str(), F_OK) != 0) break;
             const Lines part = OutputLines(ReadAll(path));
             const bool last = joined.size() + part.size() == merged.size();

@@ -1,13 +1,12 @@
 // The INI reader on random files: never fails, and every value it gives
 // is a single line of at most 2047 bytes.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 #include <string_view>
 
+#include "Files.h"
+#include "TempDir.h"
 #include "quillon/core/IniFile.h"
 
 namespace {
@@ -18,21 +17,10 @@ void Check(const std::string& v) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static const std::string path = [] {
-        const char* base = std::getenv("TMPDIR");
-        std::string tmpl = std::string(base && *base ? base : "/tmp") + "/quillon-fuzz-ini-XXXXXX";
-        const int fd = ::mkstemp(tmpl.data());
-        if (fd < 0) std::abort();
-        ::close(fd);
-        static std::string kept;
-        kept = tmpl;
-        std::atexit([] { ::unlink(kept.c_str()); });
-        return tmpl;
-    }();
-    {
-        std::ofstream out(path, std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
-    }
+    // One file in one folder for the whole run, removed at its end.
+    static const testsupport::TempDir dir;
+    static const std::string path = dir / "tools.ini";
+    testsupport::WriteFile(path, std::string_view(reinterpret_cast<const char*>(data), size));
     const TIniFile ini(path);
     for (std::string_view section : {"ToolsFrm", "toolsfrm", "", "a"}) {
         for (std::string_view key : {"FormCaption", "BefExit", "a", "", "TabSheet1.Button6"}) {

@@ -78,8 +78,8 @@ const std::pair<const char*, const char*> kRegistered[] = {
 
 TEST_P(LoadFromIniTest, EveryNameTakesTheFilesValueOrTheEmptyText) {
     const LoadCase& c = GetParam();
-    TTempDir dir;
-    const std::string path = c.file ? dir.Write("ToolsBig5.ini", *c.file) : dir.Path("ToolsBig5.ini");
+    testsupport::TempDir dir;
+    const std::string path = c.file ? dir.Write("ToolsBig5.ini", *c.file) : dir / "ToolsBig5.ini";
     TeLanguage table;
     for (const auto& [name, text] : kRegistered) table.AddText(name, text);
 
@@ -109,7 +109,7 @@ INSTANTIATE_TEST_SUITE_P(Files, LoadFromIniTest, ::testing::ValuesIn(kLoads),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(TeLanguage, RegistrationAfterLoadingKeepsTheLoadedText) {
-    TTempDir dir;
+    testsupport::TempDir dir;
     const std::string path = dir.Write("ToolsBig5.ini", "[ToolsFrm]\nBefExit=確定要退出嗎？\n");
     TeLanguage table;
     table.AddText("BefExit", "确认要退出吗？");

@@ -32,10 +32,10 @@
 
 namespace robust {
 
-using testutil::Crlf;
-using testutil::Numbered;
-using testutil::ReadFile;
-using testutil::TempDir;
+using testsupport::Crlf;
+using testsupport::Numbered;
+using testsupport::ReadFile;
+using testsupport::TempDir;
 using Lines = std::vector<std::string>;
 
 // Under AddressSanitizer a cap on the address space cannot be used.
@@ -123,9 +123,10 @@ inline CliRun CliProcess(const std::vector<std::string>& args, rlim_t addressSpa
     return r;
 }
 
-// The command line of a request.
+// The command line of a request. The engine's requests keep the window's
+// rule for sources (skipped with a warning), and so does this one.
 inline std::vector<std::string> CliArgs(const tidy::RunRequest& req) {
-    std::vector<std::string> a{Named(req.treatment), "-o", req.output};
+    std::vector<std::string> a{Named(req.treatment), "-o", req.output, "--skip-unreadable"};
     if (req.treatment == tidy::Treatment::Split) a.insert(a.end(), {"--size", std::to_string(req.splitSize)});
     if (req.treatment == tidy::Treatment::Exclude) a.insert(a.end(), {"--exclusion", req.exclusionPath});
     if (req.treatment == tidy::Treatment::Delete) a.insert(a.end(), {"--keyword", req.keyword});

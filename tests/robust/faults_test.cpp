@@ -71,7 +71,7 @@ protected:
         const std::string one = d.Write("out/out1.txt", "one before\r\n");
         d.Write("out/out2.txt", "two before\r\n");
 
-        req = testutil::Request(treatment, {a, big, one}, big);
+        req = testsupport::Request(treatment, {a, big, one}, big);
         req.splitSize = kSplit;
         req.exclusionPath = d.Write("src/ex.txt", "a3@d3.com\r\n");
         req.keyword = "a1";
@@ -123,7 +123,7 @@ TEST_P(WriteFaults, FailureIsReportedAndNoFileChanges) {
 
     if (via == Via::Engine) {
         const tidy::RunResult r = tidy::Run(req);
-        EXPECT_EQ(r.status, RunStatus::WriteFailed) << testutil::StatusName(r.status);
+        EXPECT_EQ(r.status, RunStatus::WriteFailed) << testsupport::StatusName(r.status);
         ASSERT_TRUE(r.failure.has_value());
         ExpectFailedPath(r.failure->path);
         EXPECT_EQ(r.failure->reason, expectedReason);
@@ -179,7 +179,7 @@ TEST_P(MidSplit, NoFileIsReplacedUnlessEveryChunkIsWritten) {
     TempDir d;
     const std::string a = d.Write("a.txt", Numbered(10));
     for (int k = 1; k <= 5; ++k) d.Write("o" + std::to_string(k) + ".txt", "before " + std::to_string(k) + "\r\n");
-    auto req = testutil::Request(Treatment::Split, {a, d / "o2.txt"}, d / "o.txt");
+    auto req = testsupport::Request(Treatment::Split, {a, d / "o2.txt"}, d / "o.txt");
     req.splitSize = 3;
     const Snapshot before = Snap(d.Path());
 

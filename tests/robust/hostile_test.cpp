@@ -80,7 +80,7 @@ TEST_P(HostileContent, DocumentedResult) {
     merged.push_back("last@x.com");
     const Lines firstTwo(merged.begin(), merged.begin() + std::min<std::size_t>(2, merged.size()));
 
-    auto req = testutil::Request(treatment, {hostile, plain}, d / "out.txt");
+    auto req = testsupport::Request(treatment, {hostile, plain}, d / "out.txt");
     req.splitSize = std::max<std::int64_t>(3, static_cast<std::int64_t>(merged.size() / 4));  // about four files
     req.exclusionPath = d.Write("ex.txt", Crlf(firstTwo) + "\xc0\xaf@X\r\n");
     req.keyword = " @x ";
@@ -89,17 +89,26 @@ TEST_P(HostileContent, DocumentedResult) {
         const CliRun r = CliProcess(CliArgs(req));
         EXPECT_EQ(r.code, 0) << r.err;
         EXPECT_TRUE(Contains(r.err, std::to_string(merged.size()) + " line")) << r.err;
-        EXPECT_FALSE(Contains(r.err, "warning")) << r.err;
+        // A NUL byte ends the text, and the run says where; nothing else
+        // earns a warning.
+        const std::size_t nul = bytes.find('\0');
+        if (nul == std::string::npos)
+            EXPECT_FALSE(Contains(r.err, "warning")) << r.err;
+        else
+            EXPECT_TRUE(Contains(r.err, ": text ends at a NUL byte at offset " + std::to_string(nul) + "; " +
+                                            std::to_string(bytes.size() - nul - 1) + " bytes after it were ignored\n"))
+                << r.err;
     } else {
         const tidy::RunResult r = tidy::Run(req);
-        EXPECT_EQ(r.status, RunStatus::Done) << testutil::StatusName(r.status);
+        EXPECT_EQ(r.status, RunStatus::Done) << testsupport::StatusName(r.status);
         EXPECT_EQ(r.linesRead, merged.size());
         EXPECT_TRUE(r.skipped.empty());
+        EXPECT_EQ(r.nulSources.size(), bytes.find('\0') == std::string::npos ? 0u : 1u);
     }
     ExpectTreatmentResult(req, merged, SplitLines(ReadFile(req.exclusionPath).value()),
                           WrittenLines(req, d.Path(), "out"));
     EXPECT_EQ(ReadFile(hostile), bytes);
-    EXPECT_TRUE(testutil::TempLeftovers(d).empty());
+    EXPECT_TRUE(testsupport::TempLeftovers(d).empty());
 }
 
 std::string ContentName(const ::testing::TestParamInfo<ContentParam>& info) {
@@ -160,7 +169,7 @@ TEST_P(LongLists, DocumentedResult) {
     const std::string bytes = LongList(kind);
     // Two sources: the split happens over the merged list.
     const std::size_t cut = bytes.find('\n', bytes.size() / 3) + 1;
-    auto req = testutil::Request(treatment, {d.Write("a.txt", bytes.substr(0, cut)), d.Write("b.txt", bytes.substr(cut))},
+    auto req = testsupport::Request(treatment, {d.Write("a.txt", bytes.substr(0, cut)), d.Write("b.txt", bytes.substr(cut))},
                                  d / "out.txt");
     const tidy::RunResult r = tidy::Run(req);
     ASSERT_EQ(r.status, RunStatus::Done);
@@ -186,6 +195,9 @@ struct EntryCase {
     // Makes the entry in the folder (or names a device); returns its path.
     std::function<std::string(const TempDir&)> make;
     const char* reason;
+    // quillon-cli's reason: it reads pipes, so its other entries are "not a
+    // regular file or a pipe"; nullptr: it reads this entry (a FIFO).
+    const char* cliReason;
 };
 
 const EntryCase kEntries[] = {
@@ -195,18 +207,22 @@ const EntryCase kEntries[] = {
          ::mkfifo(p.c_str(), 0600);
          return p;
      },
-     "not a regular file"},
-    {"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }, "not a regular file"},
-    {"DevNull", [](const TempDir&) { return std::string("/dev/null"); }, "not a regular file"},
+     "not a regular file", nullptr},
+    {"DevZero", [](const TempDir&) { return std::string("/dev/zero"); }, "not a regular file",
+     "not a regular file or a pipe"},
+    {"DevNull", [](const TempDir&) { return std::string("/dev/null"); }, "not a regular file",
+     "not a regular file or a pipe"},
     {"LinkToDevZero",
      [](const TempDir& d) {
          const std::string p = d / "zero.txt";
          (void)!::symlink("/dev/zero", p.c_str());
          return p;
      },
-     "not a regular file"},
-    {"Directory", [](const TempDir& d) { return d.MakeDir("folder.txt"); }, "not a regular file"},
-    {"Missing", [](const TempDir& d) { return d / "missing.txt"; }, "No such file or directory"},
+     "not a regular file", "not a regular file or a pipe"},
+    {"Directory", [](const TempDir& d) { return d.MakeDir("folder.txt"); }, "not a regular file",
+     "not a regular file or a pipe"},
+    {"Missing", [](const TempDir& d) { return d / "missing.txt"; }, "No such file or directory",
+     "No such file or directory"},
 };
 
 using EntryParam = std::tuple<int, Treatment, bool>;
@@ -219,15 +235,16 @@ TEST_P(NotARegularFile, IsSkippedWithItsReasonAndTheRestIsWritten) {
     TempDir d;
     const std::string entry = c.make(d);
     const std::string a = d.Write("a.txt", "b@y.com\r\nA@x.com\r\n");
-    auto req = testutil::Request(treatment, {entry, a, entry}, d / "out.txt");
+    auto req = testsupport::Request(treatment, {entry, a, entry}, d / "out.txt");
     req.splitSize = 1;
     req.exclusionPath = d.Write("ex.txt", "nobody\r\n");
     req.keyword = "nobody";
 
     if (asProcess) {
+        if (!c.cliReason) GTEST_SKIP() << "quillon-cli reads a FIFO as a pipe (tests/cli)";
         const CliRun r = CliProcess(CliArgs(req));
         EXPECT_EQ(r.code, 0) << r.err;
-        const std::string warning = "quillon-cli: warning: skipped source \"" + entry + "\": " + c.reason + "\n";
+        const std::string warning = "quillon-cli: warning: skipped source \"" + entry + "\": " + c.cliReason + "\n";
         EXPECT_TRUE(Contains(r.err, warning + warning)) << r.err;
     } else {
         const tidy::RunResult r = tidy::Run(req);
@@ -259,7 +276,7 @@ class ExclusionNotARegularFile : public ::testing::TestWithParam<int> {};
 TEST_P(ExclusionNotARegularFile, FailsAndWritesNothing) {
     const EntryCase& c = kEntries[GetParam()];
     TempDir d;
-    auto req = testutil::Request(Treatment::Exclude, {d.Write("a.txt", "a@x.com\r\n")}, d.Write("out.txt", "old\r\n"));
+    auto req = testsupport::Request(Treatment::Exclude, {d.Write("a.txt", "a@x.com\r\n")}, d.Write("out.txt", "old\r\n"));
     req.exclusionPath = c.make(d);
     const Snapshot before = Snap(d.Path());
     const tidy::RunResult r = tidy::Run(req);
@@ -285,7 +302,7 @@ TEST_P(SourceListedManyTimes, ContributesItsLinesEachTime) {
     const auto [treatment, asProcess] = GetParam();
     TempDir d;
     const std::string a = d.Write("a.txt", "b@y.com\r\nA@x.com\rc@QQ.com\n");
-    auto req = testutil::Request(treatment, std::vector<std::string>(1000, a), d / "out.txt");
+    auto req = testsupport::Request(treatment, std::vector<std::string>(1000, a), d / "out.txt");
     req.splitSize = 7;
     req.exclusionPath = d.Write("ex.txt", "a@X.COM\r\n");
     req.keyword = "qq";
@@ -304,7 +321,7 @@ TEST_P(SourceListedManyTimes, ContributesItsLinesEachTime) {
     if (treatment == Treatment::Split) {
         EXPECT_TRUE(ReadFile(d / "out429.txt")) << "3000 lines in files of 7";
     }
-    EXPECT_TRUE(testutil::TempLeftovers(d).empty());
+    EXPECT_TRUE(testsupport::TempLeftovers(d).empty());
 }
 
 std::string ManyTimesName(const ::testing::TestParamInfo<std::tuple<Treatment, bool>>& info) {
@@ -325,7 +342,7 @@ TEST_P(OutputAndExclusionAreSources, SourcesAreReadBeforeTheyAreReplaced) {
     const std::string out = d.Write("out.txt", "b@y.com\r\nA@x.com\r\n");
     const std::string one = d.Write("out1.txt", "c@z.com\r\n");
     const std::string ex = d.Write("ex.txt", "zz@zz\r\n");
-    auto req = testutil::Request(treatment, {out, one, ex, out}, out);
+    auto req = testsupport::Request(treatment, {out, one, ex, out}, out);
     req.splitSize = 2;
     req.exclusionPath = ex;
     req.keyword = "y.c";
@@ -337,7 +354,7 @@ TEST_P(OutputAndExclusionAreSources, SourcesAreReadBeforeTheyAreReplaced) {
         EXPECT_EQ(ReadFile(out), "b@y.com\r\nA@x.com\r\n");
     }
     EXPECT_EQ(ReadFile(ex), "zz@zz\r\n");
-    EXPECT_TRUE(testutil::TempLeftovers(d).empty());
+    EXPECT_TRUE(testsupport::TempLeftovers(d).empty());
 }
 
 std::string TreatmentCaseName(const ::testing::TestParamInfo<Treatment>& info) { return Named(info.param); }

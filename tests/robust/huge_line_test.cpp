@@ -30,12 +30,12 @@ TEST(HugeLine, EveryKindOfTreatmentWritesItWhole) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(Named(c.treatment));
-        auto req = testutil::Request(c.treatment, {source}, d / "out.txt");
+        auto req = testsupport::Request(c.treatment, {source}, d / "out.txt");
         req.exclusionPath = c.exclusion;
         req.keyword = c.keyword;
         req.splitSize = 1;
         const tidy::RunResult r = tidy::Run(req);
-        ASSERT_EQ(r.status, RunStatus::Done) << testutil::StatusName(r.status);
+        ASSERT_EQ(r.status, RunStatus::Done) << testsupport::StatusName(r.status);
         EXPECT_EQ(r.linesRead, 3u);
         if (c.treatment == Treatment::Split) {
             EXPECT_EQ(ReadFile(d / "out2.txt"), huge + "\r\n");
@@ -45,7 +45,7 @@ TEST(HugeLine, EveryKindOfTreatmentWritesItWhole) {
             EXPECT_TRUE(ReadFile(req.output) == c.expected);
         }
     }
-    EXPECT_TRUE(testutil::TempLeftovers(d).empty());
+    EXPECT_TRUE(testsupport::TempLeftovers(d).empty());
 }
 
 }  // namespace

@@ -23,7 +23,7 @@
 #include "quillon/core/FileWriter.h"
 
 using namespace robust;
-using testutil::TempLeftovers;
+using testsupport::TempLeftovers;
 
 namespace {
 
@@ -172,7 +172,7 @@ TEST_F(KilledRuns, EverySplitFileIsWholeOldOrWholeNew) {
             ASSERT_TRUE(bytes == oldPart(k) || bytes == newPart(k)) << "run " << run << ", part " << k;
             fresh += bytes == newPart(k);
         }
-        EXPECT_FALSE(testutil::Exists(part(kParts + 1)));
+        EXPECT_FALSE(testsupport::Exists(part(kParts + 1)));
         ASSERT_EQ(TempLeftovers(d), std::vector<std::string>{}) << "run " << run;
         mixed += fresh != 0 && fresh != kParts;  // a kill inside the commit loop
     }

@@ -31,7 +31,7 @@ TEST(SplitIntoManyFiles, HoldsNoBufferPerFinishedFile) {
     if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap";
     TempDir d;
     const std::string a = d.Write("a.txt", Numbered(20000));
-    auto req = testutil::Request(tidy::Treatment::Split, {a}, d / "out.txt");
+    auto req = testsupport::Request(tidy::Treatment::Split, {a}, d / "out.txt");
     req.splitSize = 1;
     EXPECT_EXIT(SplitWithinOneGiB(req), ::testing::ExitedWithCode(0), "");
     EXPECT_EQ(ReadFile(d / "out20000.txt"), "a19999@d0.com\r\n");

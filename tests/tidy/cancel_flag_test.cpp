@@ -8,7 +8,7 @@
 
 #include "TidyTestUtil.h"
 
-using namespace testutil;
+using namespace testsupport;
 using tidy::RunStatus;
 using tidy::Treatment;
 

@@ -8,7 +8,7 @@
 #include "TidyTestUtil.h"
 #include "quillon/core/SourceFile.h"
 
-using namespace testutil;
+using namespace testsupport;
 using tidy::RunStatus;
 using tidy::Treatment;
 

@@ -21,7 +21,7 @@
 #include "quillon/core/SpillFile.h"
 #include "quillon/tidy/Seams.h"
 
-using namespace testutil;
+using namespace testsupport;
 using tidy::Phase;
 using tidy::RunStatus;
 using tidy::Treatment;
@@ -185,6 +185,30 @@ INSTANTIATE_TEST_SUITE_P(
         return TreatmentLabel(p.param.treatment) + "Width" + std::to_string(p.param.mergeWidth) +
                (p.param.named ? "Named" : "");
     });
+
+// Dedupe writing its removed lines: a spilled run keeps every repeat until
+// the last merge pass, so both files match the run in memory.
+class RemovedAsInMemory : public SpillTest, public ::testing::WithParamInterface<std::size_t> {};
+
+TEST_P(RemovedAsInMemory, BothFilesByteForByte) {
+    tidy::seams::SetMergeWidth(GetParam());
+    auto whole = Request(Treatment::Dedupe, {a_, b_}, d_ / "whole.txt");
+    whole.removedPath = d_ / "whole-removed.txt";
+    const tidy::RunResult w = tidy::Run(whole);
+    ASSERT_EQ(w.status, RunStatus::Done) << StatusName(w.status);
+
+    auto spilled = Spilling(Treatment::Dedupe, d_ / "out.txt");
+    spilled.removedPath = d_ / "removed.txt";
+    const tidy::RunResult s = tidy::Run(spilled);
+    ASSERT_EQ(s.status, RunStatus::Done) << StatusName(s.status);
+    EXPECT_GE(s.partsSpilled, 4u);
+    EXPECT_TRUE(SameBytes(ReadFile(d_ / "out.txt"), ReadFile(d_ / "whole.txt")));
+    EXPECT_TRUE(SameBytes(ReadFile(d_ / "removed.txt"), ReadFile(d_ / "whole-removed.txt")));
+    EXPECT_EQ(s.linesRemoved, w.linesRemoved);
+    EXPECT_GT(s.linesRemoved, 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(OneOrSeveralPasses, RemovedAsInMemory, ::testing::Values(std::size_t{0}, std::size_t{3}));
 
 // A budget that holds the whole list leaves the spill folder alone, also
 // when that folder does not exist.

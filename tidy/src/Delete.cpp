@@ -114,8 +114,10 @@ void RunDelete(RunContext& ctx) {
     if (request.keywordReady) request.keywordReady(result.keyword);
     // Also when every line goes, an (empty) output file is written
     // so that an earlier run's output never passes for this one's.
-    std::unique_ptr<TFileWriter> writer = OpenOutput(request.output);
-    struct Sink : WritingSink {
+    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output);
+    std::unique_ptr<TLineWriter> removedWriter;
+    if (!request.removedPath.empty()) removedWriter = OpenOutput(ctx, request.removedPath);
+    struct Sink : FilterSink {
         RunContext& ctx;
         KeywordMatcher matcher;
         void ChunkStart(std::string_view chunk, const TTextReader&) {
@@ -123,13 +125,15 @@ void RunDelete(RunContext& ctx) {
         }
         void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
             ctx.PumpAt(Phase::Transforming, i);
-            if (!matcher.Contains(line)) out.Line(line, raw);
+            Keep(!matcher.Contains(line), line, raw);
         }
-    } sink{{PassThroughWriter(writer.get())}, ctx, KeywordMatcher(result.keyword)};
+    } sink{{PassThroughWriter(writer.get()), PassThroughWriter(removedWriter.get())}, ctx,
+           KeywordMatcher(result.keyword)};
     ReadSources(ctx, sink);
     result.linesRemoved = result.linesRead - sink.out.Lines();
     ctx.CheckCancel();
     CommitOutput(ctx, *writer, sink.out.Lines());
+    if (removedWriter) CommitRemoved(ctx, *removedWriter);
 }
 
 }  // namespace tidy::detail

@@ -103,8 +103,10 @@ public:
         const std::size_t n = list_.Count();
         ctx_.EnterPhase(Phase::Sorting);
         SortHeld(ctx_, list_, *this);
-        // Dedupe keeps the first line of each run of equal lines.
-        if (ctx_.Request().treatment == Treatment::Dedupe) list_.RemoveAdjacentDuplicates(ctx_.CancelFlag());
+        // Dedupe keeps the first line of each run of equal lines; when the
+        // removed lines are written too, the merge drops them.
+        if (ctx_.Request().treatment == Treatment::Dedupe && ctx_.Request().removedPath.empty())
+            list_.RemoveAdjacentDuplicates(ctx_.CancelFlag());
         ctx_.EnterPhase(Phase::Spilling);
         parts_.Add(ctx_, list_);
         touched_ = std::max(touched_, n);
@@ -268,7 +270,9 @@ void RunHolding(RunContext& ctx) {
     // Created first so that an output that cannot be written is reported
     // before the sources are read; the target itself is replaced only by
     // the commit at the end.
-    std::unique_ptr<TFileWriter> writer = OpenOutput(request.output);
+    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output);
+    std::unique_ptr<TLineWriter> removed;
+    if (treatment == Treatment::Dedupe && !request.removedPath.empty()) removed = OpenOutput(ctx, request.removedPath);
 
     const MemoryPlan plan = PlanMemory(request.memoryBudget);
     SpilledParts parts(request.spillFolder.empty() ? DefaultSpillFolder() : request.spillFolder, plan,
@@ -288,18 +292,22 @@ void RunHolding(RunContext& ctx) {
         ctx.EnterPhase(Phase::Sorting);
         SortHeld(ctx, list, sink);
         // Dedupe keeps the first line of each run of equal lines.
-        if (treatment == Treatment::Dedupe) list.RemoveAdjacentDuplicates(ctx.CancelFlag());
+        if (treatment == Treatment::Dedupe) {
+            if (removed) WriteRepeats(ctx, *removed, list);
+            list.RemoveAdjacentDuplicates(ctx.CancelFlag());
+        }
         // Group's output loop pumps.
         WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
         written = list.Count();
     } else {
         sink.SpillLast();
         list = TStringList();  // the records' memory goes back before the merge takes its buffers
-        written = parts.MergeInto(ctx, *writer, treatment == Treatment::Group);
+        written = parts.MergeInto(ctx, *writer, treatment == Treatment::Group, removed.get());
     }
     if (treatment == Treatment::Dedupe) ctx.Result().linesRemoved = count - written;
     ctx.CheckCancel();
     CommitOutput(ctx, *writer, written);
+    if (removed) CommitRemoved(ctx, *removed);
 }
 
 }  // namespace tidy::detail

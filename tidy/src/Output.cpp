@@ -6,23 +6,49 @@
 #include <memory>
 #include <string>
 
+#include "quillon/core/Compare.h"
+#include "quillon/core/StdDescriptors.h"
+#include "quillon/core/StreamWriter.h"
 #include "quillon/core/StringList.h"
 
 namespace tidy::detail {
-
-std::unique_ptr<TFileWriter> OpenOutput(const std::string& path, std::size_t bufferSize) {
-    return std::make_unique<TFileWriter>(path, bufferSize);
-}
 
 namespace {
 
 bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
+// A path that is written in place: a pipe, a terminal, a character device.
+bool IsStreamPath(const std::string& path) {
+    struct stat st;
+    return ::stat(path.c_str(), &st) == 0 && (S_ISFIFO(st.st_mode) || S_ISCHR(st.st_mode) || S_ISSOCK(st.st_mode));
+}
+
 }  // namespace
+
+std::unique_ptr<TLineWriter> OpenFile(RunContext& ctx, const std::string& path, std::size_t bufferSize) {
+    auto writer = std::make_unique<TFileWriter>(path, bufferSize);
+    writer->SetLineEnd(ctx.Request().lineEnd);
+    return writer;
+}
+
+std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path, std::size_t bufferSize) {
+    const RunRequest& request = ctx.Request();
+    if (!request.allowStreams) return OpenFile(ctx, path, bufferSize);
+    std::unique_ptr<TLineWriter> writer;
+    if (path == "-" || NamesDescriptor(path, request.standardOutput))
+        writer = std::make_unique<TStreamWriter>(request.standardOutput, std::string(kStandardOutput), bufferSize);
+    else if (IsStreamPath(path))
+        writer = std::make_unique<TStreamWriter>(path, ctx.CancelFlag(), bufferSize);
+    else
+        return OpenFile(ctx, path, bufferSize);
+    writer->SetLineEnd(request.lineEnd);
+    return writer;
+}
 
 // A source that exists but could not be read was skipped; replacing it by
 // the output would destroy the one copy of lines the run never saw.
-void RefuseSkippedSource(RunContext& ctx, const TFileWriter& writer) {
+void RefuseSkippedSource(RunContext& ctx, const TLineWriter& writer) {
+    if (writer.InPlace()) return;  // a stream replaces nothing
     struct stat target;
     if (::stat(writer.Target().c_str(), &target) != 0) return;
     for (const SkippedSource& s : ctx.Result().skipped) {
@@ -32,11 +58,15 @@ void RefuseSkippedSource(RunContext& ctx, const TFileWriter& writer) {
     }
 }
 
-void CommitOutput(RunContext& ctx, TFileWriter& writer, std::uint64_t lines) {
+void CommitOutput(RunContext& ctx, TLineWriter& writer, std::uint64_t lines) {
+    CommitRemoved(ctx, writer);
+    ctx.Result().linesWritten += lines;
+}
+
+void CommitRemoved(RunContext& ctx, TLineWriter& writer) {
     RefuseSkippedSource(ctx, writer);
     writer.Commit();
-    ctx.Result().linesWritten += lines;
-    ctx.Result().filesWritten += 1;
+    (writer.InPlace() ? ctx.Result().streamsWritten : ctx.Result().filesWritten) += 1;
 }
 
 namespace {
@@ -56,7 +86,7 @@ inline void Prefetch(const TStringList& list, std::size_t i, std::size_t n) {
 
 }  // namespace
 
-void WriteList(RunContext& ctx, TFileWriter& writer, const TStringList& list, bool pump, std::uint64_t first) {
+void WriteList(RunContext& ctx, TLineWriter& writer, const TStringList& list, bool pump, std::uint64_t first) {
     // (Two threads copying the lines out were tried: no faster, the copy
     // is bound by the memory system, the rest by the kernel's write.)
     const std::size_t n = list.Count();
@@ -70,6 +100,18 @@ void WriteList(RunContext& ctx, TFileWriter& writer, const TStringList& list, bo
         }
         Prefetch(list, i, n);
         writer.WriteLine(list[i]);
+    }
+}
+
+void WriteRepeats(RunContext& ctx, TLineWriter& writer, const TStringList& list) {
+    const std::size_t n = list.Count();
+    std::size_t first = 0;  // the first line of the current run
+    for (std::size_t i = 1; i < n; ++i) {
+        if (i % kCancelEvery == 0) ctx.CheckCancel();
+        if (cmp::SameText(list[first], list[i]))
+            writer.WriteLine(list[i]);
+        else
+            first = i;
     }
 }
 

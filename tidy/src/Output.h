@@ -2,7 +2,9 @@
 // Writing the outputs: through a temporary file beside each target that
 // replaces it only when everything went well, so a failed or cancelled run
 // leaves an existing file as it was, and an output that is also a source
-// is replaced only after every source was read.
+// is replaced only after every source was read. A stream output (where the
+// request allows streams) is written in place and holds its bytes until
+// the commit, with the same effect.
 //
 // Every function here throws EFileError (EFCreateError, EWriteError) when
 // an output cannot be written; Run turns it into RunStatus::WriteFailed.
@@ -14,32 +16,47 @@
 
 #include "RunContext.h"
 #include "quillon/core/FileWriter.h"
+#include "quillon/core/LineWriter.h"
 #include "quillon/core/TextReader.h"
 
 class TStringList;
 
 namespace tidy::detail {
 
-// Creates the writer (a temporary file beside the target).
-std::unique_ptr<TFileWriter> OpenOutput(const std::string& path, std::size_t bufferSize = std::size_t{1} << 20);
-// Finishes and commits a writer of `lines` lines, then adds to the
-// written counts.
-void CommitOutput(RunContext& ctx, TFileWriter& writer, std::uint64_t lines);
+// Creates the writer of an output path: a stream written in place when
+// the request allows streams and the path is "-", names standard output,
+// or is a pipe, a terminal or a character device; else a temporary file
+// beside the target. Its line end is the request's.
+std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path,
+                                        std::size_t bufferSize = std::size_t{1} << 20);
+// A file writer whatever the path (split's files).
+std::unique_ptr<TLineWriter> OpenFile(RunContext& ctx, const std::string& path,
+                                      std::size_t bufferSize = std::size_t{1} << 20);
+// Finishes and commits the output's writer of `lines` lines, then adds to
+// the written counts.
+void CommitOutput(RunContext& ctx, TLineWriter& writer, std::uint64_t lines);
+// Commits the writer of the removed lines (counted as removed already).
+void CommitRemoved(RunContext& ctx, TLineWriter& writer);
 // Throws EFCreateError when the writer would replace a skipped source.
-void RefuseSkippedSource(RunContext& ctx, const TFileWriter& writer);
+void RefuseSkippedSource(RunContext& ctx, const TLineWriter& writer);
 // Writes a whole list to the writer; when `pump` is set, pumps (Writing)
 // as the output loop over lines first, first + 1, ... does.
-void WriteList(RunContext& ctx, TFileWriter& writer, const TStringList& list, bool pump, std::uint64_t first = 0);
+void WriteList(RunContext& ctx, TLineWriter& writer, const TStringList& list, bool pump, std::uint64_t first = 0);
+
+// On a list in ascending order: writes every line of a run of equal lines
+// but the first, in order (the lines that dedupe removes).
+void WriteRepeats(RunContext& ctx, TLineWriter& writer, const TStringList& list);
 
 // Writes streamed lines, copying runs of lines that are already in the
-// written form (ending with CR LF) and lie next to each other in the read
-// buffer in one piece.
+// written form (ending with the writer's line end, as the reading loop
+// gives them in `raw`) and lie next to each other in the read buffer in
+// one piece.
 class PassThroughWriter {
 public:
-    explicit PassThroughWriter(TFileWriter* writer = nullptr) : writer_(writer) {}
+    explicit PassThroughWriter(TLineWriter* writer = nullptr) : writer_(writer) {}
 
     // Flushes the pending run to the old writer first.
-    void SetWriter(TFileWriter* writer) {
+    void SetWriter(TLineWriter* writer) {
         Flush();
         writer_ = writer;
     }
@@ -63,9 +80,10 @@ public:
     }
     // Lines given so far.
     std::uint64_t Lines() const noexcept { return lines_; }
+    bool HasWriter() const noexcept { return writer_ != nullptr; }
 
 private:
-    TFileWriter* writer_;
+    TLineWriter* writer_;
     const char* runBegin_ = nullptr;
     const char* runEnd_ = nullptr;
     std::uint64_t lines_ = 0;
@@ -77,6 +95,25 @@ struct WritingSink {
     PassThroughWriter out;
     void ChunkStart(std::string_view, const TTextReader&) {}
     void ChunkEnd() { out.Flush(); }
+};
+
+// A source sink of a filter: the lines it keeps go to the output, the
+// ones it removes to the removed-lines writer when there is one.
+struct FilterSink {
+    static constexpr TTextReader::Blocks kBlocks = TTextReader::Blocks::Reuse;
+    PassThroughWriter out;
+    PassThroughWriter removed;  // its writer may be null
+    void ChunkStart(std::string_view, const TTextReader&) {}
+    void ChunkEnd() {
+        out.Flush();
+        if (removed.HasWriter()) removed.Flush();
+    }
+    void Keep(bool keep, std::string_view line, std::string_view raw) {
+        if (keep)
+            out.Line(line, raw);
+        else if (removed.HasWriter())
+            removed.Line(line, raw);
+    }
 };
 
 }  // namespace tidy::detail

@@ -11,10 +11,20 @@ RunResult Run(const RunRequest& request) {
     try {
         switch (request.treatment) {
             case Treatment::Group:
-            case Treatment::Sort:
-            case Treatment::Dedupe: detail::RunHolding(ctx); break;
+            case Treatment::Sort: detail::RunHolding(ctx); break;
+            case Treatment::Dedupe:
+                if (request.keepOrder)
+                    detail::RunKeepOrder(ctx);
+                else
+                    detail::RunHolding(ctx);
+                break;
             case Treatment::Merge: detail::RunMerge(ctx); break;
-            case Treatment::Split: detail::RunSplit(ctx); break;
+            case Treatment::Split:
+                if (request.byDomain)
+                    detail::RunSplitByDomain(ctx);
+                else
+                    detail::RunSplit(ctx);
+                break;
             case Treatment::Exclude: detail::RunExclude(ctx); break;
             case Treatment::Delete: detail::RunDelete(ctx); break;
         }

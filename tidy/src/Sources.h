@@ -15,15 +15,27 @@
 
 namespace tidy::detail {
 
-enum class SourceState { Blank, Readable, Skipped };
-// What a source line names: a blank line, a regular file to read, or an
-// entry to skip (missing, not a regular file; `reason` says why). Never
-// opens the file (a FIFO must not block).
-SourceState ProbeSource(const std::string& line, std::string& reason);
+enum class SourceState { Blank, Readable, StandardInput, Skipped };
+// What a source line names: a blank line, a file to read (a regular file,
+// or a pipe where the request allows streams), standard input ("-", or a
+// path that names it when it is a pipe or a terminal; streams only), or an
+// entry to skip (missing, of another kind; `reason` says why). Never opens
+// the file (a FIFO must not block, nor lose its writer).
+SourceState ProbeSource(const RunRequest& request, const std::string& line, std::string& reason);
 
-// Whether a source line names a file to read. Blank lines are passed over
-// without a word; a missing or non-regular file is recorded as skipped.
-bool SourceIsReadable(RunContext& ctx, const std::string& line);
+// Whether a source line names something to read. Blank lines are passed
+// over without a word; a missing or unfit entry is recorded as skipped,
+// or, with strict sources, ends the run (EReadError).
+SourceState CheckSource(RunContext& ctx, const std::string& line);
+
+// With strict sources: every listed source is looked at before any is
+// read, so that one that cannot be read ends the run at once. Throws
+// EReadError.
+void CheckStrictSources(RunContext& ctx);
+
+// The bytes of a file after offset `at`: from its size, or by reading it to
+// its end when the size is not known.
+std::uint64_t BytesAfter(TSourceFile& file, std::uint64_t at);
 
 // The bytes of the regular files among the source lines, as they are now.
 std::uint64_t SourceBytes(const std::vector<std::string>& sources);
@@ -37,58 +49,76 @@ struct LineSink {
     void ChunkEnd() {}
 };
 
+// Opens a source that CheckSource found readable; nullopt when it was
+// skipped (recorded). Throws EReadError with strict sources.
+void OpenSource(RunContext& ctx, const std::string& source, SourceState state, std::optional<TSourceFile>& file);
+
 // Reads every readable source in the order of the source field and calls
 // sink.Line(line, raw, index) for each of its lines, the reading loop's
 // pump before it (the index restarting at 0 with every file). `index` is
-// the line's index in the merged list; `raw` is the line with its CR LF
-// when it ends so, else empty (see WalkLines). Around the lines of each
-// chunk: sink.ChunkStart(chunk, reader) and sink.ChunkEnd(); every chunk is
-// followed by TTextReader::kPadding readable bytes.
+// the line's index in the merged list; `raw` is the line with its line end
+// when that end is the one written (see WalkLines), else empty. Around the
+// lines of each chunk: sink.ChunkStart(chunk, reader) and sink.ChunkEnd();
+// every chunk is followed by TTextReader::kPadding readable bytes.
 //
 // `blockLimit` caps the blocks of a sink that keeps them (TTextReader).
 //
-// A source that cannot be opened is skipped and recorded; one whose reading
-// fails once it was opened (an I/O error, a file that shrank) ends the run:
-// the EReadError goes up to Run, and nothing is written, since a list with
-// part of a file's lines would pass for the whole.
+// A source that cannot be opened is skipped and recorded (with strict
+// sources it ends the run); one whose reading fails once it was opened (an
+// I/O error, a file that shrank) ends the run: the EReadError goes up to
+// Run, and nothing is written, since a list with part of a file's lines
+// would pass for the whole. Standard input is read at its first listing;
+// later listings add nothing.
 template <class Sink>
 void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
     RunResult& result = ctx.Result();
+    const bool lf = ctx.Request().lineEnd == LineEnd::Lf;
+    CheckStrictSources(ctx);
     ctx.EnterPhase(Phase::Reading);
     ctx.ReportTotalBytes(SourceBytes(ctx.Request().sources));
     std::uint64_t opened = 0;
     std::uint64_t bytesBefore = 0;  // of the sources read before this one
+    bool standardInputRead = false;
     for (const std::string& source : ctx.Request().sources) {
-        if (!SourceIsReadable(ctx, source)) continue;
-        std::optional<TSourceFile> file;
-        try {
-            file.emplace(source);
-        } catch (const EFOpenError& e) {
-            ctx.Skip(source, e.Reason());
+        const SourceState state = CheckSource(ctx, source);
+        if (state == SourceState::Blank || state == SourceState::Skipped) continue;
+        if (state == SourceState::StandardInput && standardInputRead) {
+            ++opened;
             continue;
         }
+        std::optional<TSourceFile> file;
+        OpenSource(ctx, source, state, file);
+        if (!file) continue;
+        standardInputRead = standardInputRead || state == SourceState::StandardInput;
         ++opened;
+        file->SetAbort(ctx.CancelFlag());
         TTextReader reader(*file, Sink::kBlocks, TTextReader::kDefaultStep, blockLimit);
         std::uint64_t j = 0;
         std::uint64_t nextPump = 0;  // the next per-file index that pumps
+        auto onLine = [&](std::string_view line, std::string_view raw) {
+            if (j == nextPump) {
+                ctx.Pump(Phase::Reading, j);
+                ctx.ReportLines(result.linesRead);
+                nextPump += kPumpEvery;
+            }
+            const std::uint64_t index = result.linesRead;
+            ++result.linesRead;
+            ++j;
+            sink.Line(line, raw, index);
+        };
         std::string_view chunk;
         while (reader.Next(chunk)) {
             ctx.CheckCancel();
             ctx.ReportBytes(bytesBefore + file->BytesRead());
             sink.ChunkStart(chunk, reader);
-            const std::size_t nul = WalkLines(chunk, [&](std::string_view line, std::string_view raw) {
-                if (j == nextPump) {
-                    ctx.Pump(Phase::Reading, j);
-                    ctx.ReportLines(result.linesRead);
-                    nextPump += kPumpEvery;
-                }
-                const std::uint64_t index = result.linesRead;
-                ++result.linesRead;
-                ++j;
-                sink.Line(line, raw, index);
-            });
+            const std::size_t nul = lf ? WalkLines<LineEnd::Lf>(chunk, onLine) : WalkLines<LineEnd::CrLf>(chunk, onLine);
             sink.ChunkEnd();
-            if (nul != kNoNul) break;  // a NUL byte ends the text
+            if (nul != kNoNul) {  // a NUL byte ends the text; the run says so
+                const std::uint64_t at = reader.ChunkOffset() + nul;
+                const std::string name = state == SourceState::StandardInput ? std::string(kStandardInput) : source;
+                result.nulSources.push_back(NulSource{name, at, BytesAfter(*file, at)});
+                break;
+            }
         }
         bytesBefore += file->BytesRead();
     }

@@ -9,7 +9,7 @@
 
 #include "quillon/core/Compare.h"
 #include "quillon/core/Errors.h"
-#include "quillon/core/FileWriter.h"
+#include "quillon/core/LineWriter.h"
 #include "quillon/core/RawBuffer.h"
 #include "quillon/core/SpillFile.h"
 
@@ -115,9 +115,11 @@ public:
         for (std::size_t i = heap_.size() / 2; i-- > 0;) SiftDown(i);
     }
 
-    // Calls emit(line) for each line in merged order; returns their count.
-    template <class Emit>
-    std::uint64_t Run(Emit&& emit) {
+    // Calls emit(line, index) for each line in merged order and returns
+    // their count; with dedupe, calls repeat(line) instead for every line
+    // equal to the one emitted before it.
+    template <class Emit, class Repeat>
+    std::uint64_t Run(Emit&& emit, Repeat&& repeat) {
         std::uint64_t written = 0;
         std::string last;  // dedupe: the line written last (its reader's buffer moves on)
         bool haveLast = false;
@@ -130,6 +132,8 @@ public:
                     last.assign(top.line);
                     haveLast = true;
                 }
+            } else {
+                repeat(top.line);
             }
             if (++progress_ % kCancelEvery == 0) {
                 ctx_.CheckCancel();
@@ -232,7 +236,7 @@ void SpilledParts::Add(RunContext& ctx, const TStringList& sorted) {
     ++ctx.Result().partsSpilled;
 }
 
-std::uint64_t SpilledParts::MergeInto(RunContext& ctx, TFileWriter& out, bool pump) {
+std::uint64_t SpilledParts::MergeInto(RunContext& ctx, TLineWriter& out, bool pump, TLineWriter* removed) {
     if (file_) {
         try {
             file_->Finish();
@@ -258,15 +262,19 @@ std::uint64_t SpilledParts::MergeInto(RunContext& ctx, TFileWriter& out, bool pu
                 continue;
             }
             Part part{file, file->Size(), 0, 0};
-            Merger merger(ctx, std::span<const Part>(parts_).subspan(g, end - g), key_, dedupe_, plan_.mergeBuffer,
-                          progress);
-            part.lines = merger.Run([&](std::string_view line, std::uint64_t) {
-                try {
-                    file->WriteLine(line);
-                } catch (const EFileError& e) {
-                    SpillFailed(e);
-                }
-            });
+            // Repeats that go to a file of removed lines stay until the
+            // last pass, which writes them in the output's order.
+            Merger merger(ctx, std::span<const Part>(parts_).subspan(g, end - g), key_, dedupe_ && !removed,
+                          plan_.mergeBuffer, progress);
+            part.lines = merger.Run(
+                [&](std::string_view line, std::uint64_t) {
+                    try {
+                        file->WriteLine(line);
+                    } catch (const EFileError& e) {
+                        SpillFailed(e);
+                    }
+                },
+                [](std::string_view) {});
             part.bytes = file->Size() - part.offset;
             merged.push_back(std::move(part));
         }
@@ -281,10 +289,14 @@ std::uint64_t SpilledParts::MergeInto(RunContext& ctx, TFileWriter& out, bool pu
 
     // The last pass writes the output.
     Merger merger(ctx, parts_, key_, dedupe_, plan_.mergeBuffer, progress);
-    const std::uint64_t written = merger.Run([&](std::string_view line, std::uint64_t index) {
-        if (pump && index % kPumpEvery == 0) ctx.Pump(Phase::Writing, index);
-        out.WriteLine(line);
-    });
+    const std::uint64_t written = merger.Run(
+        [&](std::string_view line, std::uint64_t index) {
+            if (pump && index % kPumpEvery == 0) ctx.Pump(Phase::Writing, index);
+            out.WriteLine(line);
+        },
+        [&](std::string_view line) {
+            if (removed) removed->WriteLine(line);
+        });
     ++ctx.Result().mergePasses;
     ctx.ReportLines(progress);
     parts_.clear();

@@ -18,7 +18,7 @@
 #include "RunContext.h"
 #include "quillon/core/StringList.h"
 
-class TFileWriter;
+class TLineWriter;
 class TSpillFile;
 
 namespace tidy::detail {
@@ -37,8 +37,10 @@ public:
     void Add(RunContext& ctx, const TStringList& sorted);
     // Merges every part into the output; returns the lines written. With
     // `pump`, pumps (Writing) before every 2000th line written, as the
-    // output loop of a list does.
-    std::uint64_t MergeInto(RunContext& ctx, TFileWriter& out, bool pump);
+    // output loop of a list does. With dedupe, the lines dropped go to
+    // `removed` when given, in the output's order; the parts must then
+    // hold every line (no part dropped its repeats).
+    std::uint64_t MergeInto(RunContext& ctx, TLineWriter& out, bool pump, TLineWriter* removed = nullptr);
 
     struct Part {
         std::shared_ptr<TSpillFile> file;

@@ -47,7 +47,7 @@ public:
     void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
         ctx_.PumpAt(Phase::Writing, i);
         if (!chunk_) {
-            chunk_ = OpenOutput(names_(finished_.size() + 1), kChunkBuffer);
+            chunk_ = OpenFile(ctx_, names_(finished_.size() + 1), kChunkBuffer);
             out_.SetWriter(chunk_.get());
         }
         out_.Line(line, raw);
@@ -74,7 +74,7 @@ public:
 
 private:
     struct Chunk {
-        std::unique_ptr<TFileWriter> file;
+        std::unique_ptr<TLineWriter> file;
         std::uint64_t lines;
     };
 
@@ -89,7 +89,7 @@ private:
     const std::uint64_t size_;
     const ChunkNames names_;
     PassThroughWriter out_;
-    std::unique_ptr<TFileWriter> chunk_;
+    std::unique_ptr<TLineWriter> chunk_;
     std::uint64_t inChunk_ = 0;
     std::vector<Chunk> finished_;
 };

@@ -54,6 +54,7 @@ public:
 class TQtMessagePresenter : public TMessagePresenter {
 public:
     void ShowInfo(const std::string& text) override;
+    void ShowWarning(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     void ShowError(const std::string& text) override;
 

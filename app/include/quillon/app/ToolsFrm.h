@@ -2,6 +2,7 @@
 // TToolsFrm: the program's one window, with the tidying page, the About
 // page and the update page, the seven treatments on its buttons, the three
 // file choosers and the settings file.
+#include <QPointer>
 #include <QUrl>
 #include <functional>
 #include <memory>
@@ -13,6 +14,9 @@
 #include "quillon/tidy/Tidy.h"
 
 class QLabel;
+class QProgressBar;
+class QTimer;
+class TRunWorker;
 class QLineEdit;
 class QPushButton;
 class QToolButton;
@@ -67,6 +71,8 @@ public:
     TSpinEdit* SpinEdit1 = nullptr;
     TPanel* Panel1 = nullptr;
     TAnimate* Animate1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QPushButton* btnCancel = nullptr;
     // About page.
     QLabel *lblCaption = nullptr, *Label44 = nullptr, *Label15 = nullptr;
     TClickLabel* eLabel3 = nullptr;
@@ -117,6 +123,7 @@ protected:
     void RegisterTexts() override;
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     class TRunGuard;
@@ -127,7 +134,12 @@ private:
     void SetTabOrder();
     void Wire();
     void RunTreatment(tidy::Treatment treatment);
+    void CancelRun();
+    void ShowProgress();
+    void FinishRun(tidy::Treatment treatment, const tidy::RunResult& result, const std::string& error);
     void ShowRunResult(const tidy::RunResult& result);
+    std::string DoneCounts(const tidy::RunResult& result) const;
+    std::string SkippedList(const tidy::RunResult& result) const;
     void SetRunControlsEnabled(bool enabled);
     void OpenHomePage();
     void ShowNoticeAddress();
@@ -140,6 +152,13 @@ private:
     TBrowserMode browserMode_ = TBrowserMode::Absent;
     bool shown_ = false;
     bool running_ = false;
+    TRunWorker* worker_ = nullptr;
+    QTimer* progressTimer_ = nullptr;
+    std::unique_ptr<TRunGuard> runGuard_;
+    QPointer<QWidget> focusBeforeRun_;
+    tidy::Treatment runTreatment_ = tidy::Treatment::Merge;
+    bool askingToClose_ = false;
+    std::function<void()> pendingFinish_;  // a run that ended while the exit question was open
     bool closing_ = false;
 };
 

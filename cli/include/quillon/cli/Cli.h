@@ -1,11 +1,14 @@
 #pragma once
 // quillon-cli: the seven treatments from the command line, through the same
-// engine (tidy::Run) as the window's buttons.
+// engine (tidy::Run) as the window's buttons, and three more of its own
+// (dedupe --keep-order, --removed, split --by-domain).
 //
-//   quillon-cli group|sort|merge|dedupe  -o OUTPUT SOURCE...
-//   quillon-cli split --size N           -o OUTPUT SOURCE...
-//   quillon-cli exclude --exclusion FILE -o OUTPUT SOURCE...
-//   quillon-cli delete --keyword TEXT    -o OUTPUT SOURCE...
+//   quillon-cli group|sort|merge|dedupe  [options] SOURCE...
+//   quillon-cli dedupe --keep-order      [options] SOURCE...
+//   quillon-cli split --size N           -o OUTPUT [options] SOURCE...
+//   quillon-cli split --by-domain        -o OUTPUT [options] SOURCE...
+//   quillon-cli exclude --exclusion FILE [options] SOURCE...
+//   quillon-cli delete --keyword TEXT    [options] SOURCE...
 //   quillon-cli --help | --version
 #include <atomic>
 #include <iosfwd>
@@ -14,14 +17,21 @@ namespace cli {
 
 // Exit codes.
 constexpr int kExitOk = 0;           // done (skipped sources are warnings)
-constexpr int kExitFailed = 1;       // an output could not be written, or the exclusion file read
+constexpr int kExitFailed = 1;       // a source or the exclusion file could not be read, an output not written
 constexpr int kExitUsage = 2;        // usage error
 constexpr int kExitInterrupted = 130;  // stopped by `interrupted`; nothing written
 
+// The descriptors that a SOURCE "-" reads and an OUTPUT "-" writes.
+struct StdStreams {
+    int in = 0;
+    int out = 1;
+};
+
 // Runs the command line. Help and version go to `out`; warnings, the
-// summary, progress and errors to `err`. When `interrupted` is given and
+// summary, progress and errors to `err`; the lines of a run written to
+// standard output go to `streams.out`. When `interrupted` is given and
 // becomes true, the run stops at its next pump and writes nothing.
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err,
-           const std::atomic<bool>* interrupted = nullptr);
+           const std::atomic<bool>* interrupted = nullptr, StdStreams streams = {});
 
 }  // namespace cli

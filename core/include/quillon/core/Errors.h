@@ -33,6 +33,12 @@ private:
     int code_;
 };
 
+// A stream's name where a file error would give a path: "standard input",
+// "standard output". It is used as it stands, never made absolute.
+struct StreamName {
+    std::string text;
+};
+
 // "Cannot open file "%s". %s"
 class EFOpenError : public EFileError {
 public:
@@ -53,6 +59,7 @@ class EReadError : public EFileError {
 public:
     EReadError(const std::string& path, int code);
     EReadError(const std::string& path, const std::string& reason);
+    EReadError(const StreamName& name, int code);
 };
 
 // "Stream write error"; Path() and Reason() tell which file and why.
@@ -60,6 +67,7 @@ class EWriteError : public EFileError {
 public:
     EWriteError(const std::string& path, int code);
     EWriteError(const std::string& path, const std::string& reason, int code);
+    EWriteError(const StreamName& name, int code);
 };
 
 // The system's text for an errno value.

@@ -26,43 +26,27 @@
 #include <string_view>
 
 #include "quillon/core/FileDescriptor.h"
-#include "quillon/core/RawBuffer.h"
+#include "quillon/core/LineWriter.h"
 #include "quillon/core/TempFiles.h"
 
-class TFileWriter {
+class TFileWriter : public TLineWriter {
 public:
     // Throws EFCreateError when the temporary file cannot be created or the
     // target cannot be replaced (a directory, a file without write
     // permission, a refused link, a folder that allows adding files only).
     explicit TFileWriter(const std::string& target, std::size_t bufferSize = 1 << 20);
-    ~TFileWriter();  // discards an uncommitted file
-    TFileWriter(const TFileWriter&) = delete;
-    TFileWriter& operator=(const TFileWriter&) = delete;
+    ~TFileWriter() override;  // discards an uncommitted file
 
-    void Write(std::string_view bytes);  // throws EWriteError
-    void WriteLine(std::string_view line) {  // line, then CR LF
-        if (line.size() + 2 <= buf_.size() - used_) {
-            if (!line.empty()) std::memcpy(buf_.data() + used_, line.data(), line.size());
-            used_ += line.size();
-            buf_[used_++] = '\r';
-            buf_[used_++] = '\n';
-            ++lines_;
-            return;
-        }
-        WriteLineSlow(line);
-    }
     // Writes out the buffer and, when the target exists, makes the bytes
     // durable; the file then waits for Commit() without a buffer. Throws
     // EWriteError.
-    void Finish();
+    void Finish() override;
     // Finish() if not done, then replaces the target; throws EWriteError,
     // and then no temporary file is left.
-    void Commit();
+    void Commit() override;
     // Removes the temporary file; the target stays as it was.
-    void Discard() noexcept;
-
-    const std::string& Target() const noexcept { return target_; }
-    std::uint64_t Lines() const noexcept { return lines_; }
+    void Discard() noexcept override;
+    bool InPlace() const noexcept override { return false; }
 
     // Test seam: called with the byte count before every write() of the
     // temporary file; returning an errno value fails that write with it.
@@ -77,13 +61,12 @@ public:
     static void ForceNamedTemporaryFiles(bool named) noexcept;
 
 private:
-    void Flush();
-    void WriteLineSlow(std::string_view line);
+    void Flush() override;
+    void CheckWritable() const override;
     void CreateNamed();
     void GiveName();
     void PutInPlace();
 
-    std::string target_;    // as given, for messages
     std::string realPath_;  // the file that is replaced
     std::string folder_;    // realPath_'s folder, "" for the current one
     TFd fd_;                // the temporary file while it is open
@@ -91,9 +74,6 @@ private:
     bool keptOpen_ = false;  // fd_ is held open after Finish() (counted)
     std::string tempPath_;  // the temporary file's name, when it has one
     TTempFileEntry tempEntry_;
-    TRawBuffer buf_;
-    std::size_t used_ = 0;
-    std::uint64_t lines_ = 0;
     bool replaces_ = false;  // the target existed when the file was finished
     bool finished_ = false, committed_ = false;
 };

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string_view>
 
+#include "quillon/core/LineEnd.h"
+
 // Bit i set when byte i of [p, p + n) is a CR, LF or NUL; n at most 64.
 std::uint64_t LineBreakMask(const char* p, std::size_t n) noexcept;
 
@@ -13,11 +15,12 @@ std::uint64_t LineBreakMask(const char* p, std::size_t n) noexcept;
 constexpr std::size_t kNoNul = static_cast<std::size_t>(-1);
 
 // Calls onLine(line, raw) for every line of `text`, in order. `raw` is the
-// line with its line end when that end is exactly CR LF (the written form,
-// so runs of such lines can be copied out in one piece), else empty. The
-// text is scanned 64 bytes at a time and the line ends taken from the bits.
-// Returns the offset of the NUL byte that ended the text, or kNoNul.
-template <class OnLine>
+// line with its line end when that end is exactly kWritten (CR LF, or a
+// lone LF: the written form, so runs of such lines can be copied out in
+// one piece), else empty. The text is scanned 64 bytes at a time and the
+// line ends taken from the bits. Returns the offset of the NUL byte that
+// ended the text, or kNoNul.
+template <LineEnd kWritten = LineEnd::CrLf, class OnLine>
 std::size_t WalkLines(std::string_view text, OnLine&& onLine) {
     const char* const base = text.data();
     const std::size_t n = text.size();
@@ -36,8 +39,15 @@ std::size_t WalkLines(std::string_view text, OnLine&& onLine) {
             }
             const std::string_view line(base + start, i - start);
             if (c == '\r' && i + 1 < n && base[i + 1] == '\n') {
-                onLine(line, std::string_view(base + start, i + 2 - start));
+                if constexpr (kWritten == LineEnd::CrLf)
+                    onLine(line, std::string_view(base + start, i + 2 - start));
+                else
+                    onLine(line, std::string_view());
                 start = i + 2;
+            } else if (kWritten == LineEnd::Lf && c == '\n') {
+                // A lone LF: a CR before it would have ended the line.
+                onLine(line, std::string_view(base + start, i + 1 - start));
+                start = i + 1;
             } else {
                 onLine(line, std::string_view());
                 start = i + 1;

@@ -12,6 +12,8 @@ class TMessagePresenter {
 public:
     virtual ~TMessagePresenter() = default;
     virtual void ShowInfo(const std::string& text) = 0;
+    // Done, but with something the user should know: warning icon, OK only.
+    virtual void ShowWarning(const std::string& text) = 0;
     virtual bool Confirm(const std::string& text) = 0;
     // Errors that escape an event handler: stop icon, OK only.
     virtual void ShowError(const std::string& text) = 0;
@@ -20,6 +22,7 @@ public:
 class TPub {
 public:
     void ShowInfo(const std::string& text) const;
+    void ShowWarning(const std::string& text) const;
     bool Confirm(const std::string& text) const;
     void ShowError(const std::string& text) const;
 

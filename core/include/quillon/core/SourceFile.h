@@ -3,6 +3,12 @@
 // file that another program shortens while it is read gives an error, not
 // a fault, and the kernel's virtual files (whose size reads 0) give their
 // content.
+//
+// Where the caller allows it, a source may also be a stream: a pipe (a
+// FIFO, /dev/fd/N as made by <(...)) or standard input. A stream has no
+// size (0) and is read to its end; while no bytes come, the reader waits
+// and looks at its abort flag every 10 ms.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -11,20 +17,35 @@
 
 class TSourceFile {
 public:
-    // Opens a regular file without ever waiting on a FIFO. Throws
-    // EFOpenError with the system's reason, or "Not a regular file".
-    explicit TSourceFile(const std::string& path);
+    enum class Kinds {
+        Regular,        // regular files only
+        RegularOrPipe,  // also FIFOs and pipes, read as streams
+    };
+    struct FromDescriptor {};
+
+    // Opens a file without ever waiting on a FIFO. Throws EFOpenError with
+    // the system's reason, or "Not a regular file" ("Not a regular file or
+    // a pipe" where pipes are allowed).
+    explicit TSourceFile(const std::string& path, Kinds kinds = Kinds::Regular);
+    // Reads the open descriptor `fd` (standard input) as a stream, through
+    // a duplicate: its flags and the caller's descriptor stay as they are.
+    // `name` stands for a path in messages. Throws EFOpenError.
+    TSourceFile(FromDescriptor, int fd, const std::string& name);
     TSourceFile(const TSourceFile&) = delete;
     TSourceFile& operator=(const TSourceFile&) = delete;
 
     const std::string& Path() const noexcept { return path_; }
-    // The size when the file was opened; 0 for a virtual file.
+    // The size when the file was opened; 0 for a virtual file or a stream.
     std::uint64_t Size() const noexcept { return size_; }
     std::uint64_t BytesRead() const noexcept { return read_; }
+    bool IsStream() const noexcept { return stream_; }
+
+    // A stream that waits for bytes throws EAbort once `abort` is true.
+    void SetAbort(const std::atomic<bool>* abort) noexcept { abort_ = abort; }
 
     // Reads up to n bytes; 0 at the end. Throws EReadError with the
     // system's reason, or "changed while it was being read" when the file
-    // ends before the size it had when it was opened.
+    // ends before the size it had when it was opened; EAbort.
     std::size_t Read(char* p, std::size_t n);
 
     // Test seam: called before every read(2) with the path and the bytes
@@ -33,8 +54,14 @@ public:
     static void SetReadFault(ReadFault fault) noexcept;
 
 private:
+    void WaitReadable();
+    [[noreturn]] void ReadFailed(int code) const;
+
     std::string path_;
     TFd fd_;
     std::uint64_t size_ = 0;
     std::uint64_t read_ = 0;
+    bool stream_ = false;
+    bool named_ = false;  // path_ is a stream's name, not a path
+    const std::atomic<bool>* abort_ = nullptr;
 };

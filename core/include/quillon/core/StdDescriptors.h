@@ -7,3 +7,11 @@
 // thing in main, before any other file is opened. False when a closed one
 // could not be filled.
 bool EnsureStdDescriptors() noexcept;
+
+#include <string>
+
+// True when `path` names the file that descriptor `fd` has open: the same
+// device and inode (/dev/stdout and /dev/fd/1 name standard output's).
+bool NamesDescriptor(const std::string& path, int fd) noexcept;
+// True when descriptor `fd` is open on a pipe, a socket or a terminal.
+bool IsPipeOrTerminal(int fd) noexcept;

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+#include "quillon/core/LineEnd.h"
+
 namespace tidy {
 
 enum class Treatment { Group, Sort, Merge, Split, Dedupe, Exclude, Delete };
@@ -69,11 +71,48 @@ struct RunRequest {
     // Delete only: called with the normalised keyword (trimmed, A..Z) once
     // the sources are being read, so the window can show it.
     std::function<void(const std::string&)> keywordReady;
+
+    // The command line's settings; the window leaves them as they are.
+    //
+    // Streams: a source "-" (or a path that names standard input when that
+    // is not a regular file) reads standard input, once per run; a source
+    // that is a pipe is read to its end. An output "-", a path that names
+    // standard output, or a path that is a pipe, a terminal or a character
+    // device is written in place; its bytes are held until every source was
+    // read and go out only when the run succeeds. Split writes files only.
+    bool allowStreams = false;
+    int standardInput = 0;   // the descriptors that "-" names
+    int standardOutput = 1;
+    // A listed source that cannot be read fails the run (ReadFailed, with
+    // the source and the reason) before anything is written; otherwise it
+    // is skipped and recorded.
+    bool strictSources = false;
+    LineEnd lineEnd = LineEnd::CrLf;  // of every line written
+    // Dedupe: each line once, the first occurrence kept, in input order.
+    bool keepOrder = false;
+    // Dedupe, Exclude, Delete: also write the removed lines here, in the
+    // order of the output list; empty: they are not written.
+    std::string removedPath;
+    // Split: one file per domain instead of numbered files.
+    bool byDomain = false;
 };
+
+// The names that stand for the standard streams where a path would stand
+// (SkippedSource, FileFailure).
+inline constexpr std::string_view kStandardInput = "standard input";
+inline constexpr std::string_view kStandardOutput = "standard output";
 
 struct SkippedSource {
     std::string path;    // the source line as given
-    std::string reason;  // the system's reason, or "not a regular file"
+    std::string reason;  // the system's reason, or "not a regular file" ("... or a pipe")
+};
+
+// A source whose text ended at a NUL byte before the end of the file: the
+// bytes after it were ignored, as the text-file rules say.
+struct NulSource {
+    std::string path;             // the source line as given
+    std::uint64_t offset = 0;     // of the NUL byte
+    std::uint64_t ignored = 0;    // bytes after it
 };
 
 struct FileFailure {
@@ -86,7 +125,8 @@ enum class RunStatus {
     Done,                 // written (or, for Split/Delete, nothing to write)
     Cancelled,            // the pump stopped the run; nothing written
     WriteFailed,          // an output or split file could not be written
-    ReadFailed,           // a source failed after it was opened; nothing written
+    ReadFailed,           // a source failed after it was opened, or (strictSources)
+                          // could not be read at all; nothing written
     NothingRead,          // every listed source was skipped; nothing written
     ExclusionUnreadable,  // the exclusion file is missing, not a file or unreadable
 };
@@ -96,8 +136,10 @@ struct RunResult {
     std::uint64_t linesRead = 0;
     std::uint64_t linesWritten = 0;
     std::uint64_t linesRemoved = 0;  // by dedupe, exclude and delete
-    std::uint64_t filesWritten = 0;
+    std::uint64_t filesWritten = 0;    // files replaced or created
+    std::uint64_t streamsWritten = 0;  // outputs written in place (allowStreams)
     std::vector<SkippedSource> skipped;
+    std::vector<NulSource> nulSources;
     std::optional<FileFailure> failure;  // WriteFailed / ReadFailed / ExclusionUnreadable
     std::string keyword;                 // Delete: the normalised keyword
     // Group, sort and dedupe: sorted parts written to the spill folder (0

@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <string>
 
 #include "TempDir.h"
@@ -25,7 +26,7 @@ class IniReadTest : public ::testing::TestWithParam<IniCase> {};
 
 TEST_P(IniReadTest, ReadsAsTheProfileReader) {
     const IniCase& c = GetParam();
-    TTempDir dir;
+    testsupport::TempDir dir;
     const TIniFile ini(dir.Write("ToolsBig5.ini", c.content));
     EXPECT_EQ(ini.ReadString(c.section, c.key, kDefault), c.expected);
 }
@@ -80,7 +81,7 @@ class IniLengthTest : public ::testing::TestWithParam<LengthCase> {};
 
 TEST_P(IniLengthTest, ValuesAreCutTo2047Bytes) {
     const LengthCase& c = GetParam();
-    TTempDir dir;
+    testsupport::TempDir dir;
     const TIniFile ini(dir.Write("a.ini", "[S]\nA=" + c.line + "\nB=after\n"));
     EXPECT_EQ(ini.ReadString("S", "A", ""), c.expected);
     EXPECT_EQ(ini.ReadString("S", "B", ""), "after");  // the long line ends where it ends
@@ -99,28 +100,28 @@ INSTANTIATE_TEST_SUITE_P(Length, IniLengthTest, ::testing::ValuesIn(kLengths),
                          [](const auto& p) { return std::string(p.param.name); });
 
 TEST(IniFile, DefaultIsCutAndReturnedForAMissingFile) {
-    TTempDir dir;
-    const TIniFile ini(dir.Path("missing.ini"));
+    testsupport::TempDir dir;
+    const TIniFile ini(dir / "missing.ini");
     EXPECT_EQ(ini.ReadString("S", "A", "dflt"), "dflt");
     EXPECT_EQ(ini.ReadString("S", "A", k2047 + "more"), k2047);
-    EXPECT_EQ(ini.FileName(), dir.Path("missing.ini"));
+    EXPECT_EQ(ini.FileName(), dir / "missing.ini");
 }
 
 // A directory or a FIFO at the path reads as a missing file; opening the
 // FIFO for reading would block.
 TEST(IniFile, PathThatIsNoRegularFileReadsAsMissing) {
-    TTempDir dir;
-    std::filesystem::create_directory(dir.Path("dir.ini"));
-    ASSERT_EQ(mkfifo(dir.Path("fifo.ini").c_str(), 0600), 0);
+    testsupport::TempDir dir;
+    std::filesystem::create_directory(dir / "dir.ini");
+    ASSERT_EQ(mkfifo((dir / "fifo.ini").c_str(), 0600), 0);
     for (const char* name : {"dir.ini", "fifo.ini"}) {
-        const TIniFile ini(dir.Path(name));
+        const TIniFile ini(dir / name);
         EXPECT_EQ(ini.ReadString("S", "A", "dflt"), "dflt") << name;
     }
 }
 
 TEST(IniFile, ReadsTheFileAtEveryCall) {
-    TTempDir dir;
-    const TIniFile ini(dir.Path("a.ini"));
+    testsupport::TempDir dir;
+    const TIniFile ini(dir / "a.ini");
     EXPECT_EQ(ini.ReadString("S", "A", ""), "");
     dir.Write("a.ini", "[S]\nA=1\n");
     EXPECT_EQ(ini.ReadString("S", "A", ""), "1");

@@ -11,7 +11,7 @@
 #include "quillon/core/Compare.h"
 #include "quillon/core/TextUtil.h"
 
-using namespace testutil;
+using namespace testsupport;
 using tidy::RunStatus;
 using tidy::Treatment;
 

@@ -8,7 +8,7 @@
 #include <random>
 
 #include "FsUtil.h"
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
 #include "quillon/lang/Panel.h"
 
@@ -73,7 +73,7 @@ void TRobustWindowTest::writeFaults() {
     QFETCH(QString, button);
     TWindowFixture f;
     const QString outDir = f.Path("out");
-    QVERIFY(QDir(f.dir.path()).mkdir("out"));
+    QVERIFY(QDir(f.Folder()).mkdir("out"));
     const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
     std::unique_ptr<Tmpfs> mount;
     if (fault == "full" || (fault == "folder" && ::geteuid() == 0))
@@ -102,13 +102,14 @@ void TRobustWindowTest::writeFaults() {
         path = f.Path("out/out2.txt");
         reason = "No space left on device";
     }
-    const Snapshot before = Snap(f.dir.path().toStdString());
+    const Snapshot before = Snap(f.Folder().toStdString());
 
     TToolsFrm& frm = f.Open();
     frm.edtSourceAddr->SetLines({f.Path("a.txt"), f.Path("out/out.txt"), f.Path("out/out1.txt")});
     frm.edtOutAddr->setText(f.Path("out/out.txt"));
     frm.SpinEdit1->SetText("1000");
     frm.findChild<QPushButton*>(button)->click();
+    WaitForRun(frm);
     seam.reset();
 
     QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
@@ -119,7 +120,7 @@ void TRobustWindowTest::writeFaults() {
     QCOMPARE(lines[1], path);
     QCOMPARE(lines[2], reason + '.');  // the error box ends the message with a full stop
     QVERIFY(frm.Panel1->isHidden());
-    QCOMPARE(Changed(before, Snap(f.dir.path().toStdString())), std::vector<std::string>{});
+    QCOMPARE(Changed(before, Snap(f.Folder().toStdString())), std::vector<std::string>{});
 }
 
 // ----------------------------------------------------------------- settings
@@ -168,6 +169,7 @@ void TRobustWindowTest::splitSizeTooLargeForANumber() {
     frm.edtSourceAddr->SetLines({f.Path("a.txt")});
     frm.edtOutAddr->setText(f.Path("out.txt"));
     frm.Button8->click();
+    WaitForRun(frm);
     QVERIFY(f.presenter.boxes.empty());
     QVERIFY(!QFileInfo::exists(f.Path("out1.txt")));
     f.presenter.answers.push_back(true);
@@ -215,4 +217,4 @@ void TRobustWindowTest::hostileLanguageFile() {
 }
 
 QUILLON_APP_TEST_MAIN(TRobustWindowTest)
-#include "tst_robust_window.moc"
+#include "robust_window_test.moc"

@@ -18,7 +18,7 @@
 #include "quillon/core/PathUtil.h"
 #include "quillon/core/Pub.h"
 #include "quillon/lang/Language.h"
-#include "RecordingPresenter.h"
+#include "ScriptedPresenter.h"
 
 namespace {
 
@@ -127,7 +127,8 @@ private slots:
         };
         const char* order[] = {"FormCaption", "DisCap",    "ConCap",    "ConnErr", "Unit",    "TextFile",
                                "SaveErr",     "FileExist", "BefDel",    "BefDelAll", "BefExit", "SkipSrc",
-                               "SkipMore",    "ExceptErr", "ReadErr",   "SettingsErr", "QtLocale"};
+                               "SkipMore",    "ExceptErr", "ReadErr",   "SettingsErr", "QtLocale",
+                               "NoSrcErr",    "CancelMsg", "DoneCounts", "NulSrc"};
         for (std::size_t i = 1; i < std::size(order); ++i) QCOMPARE(tagOf(order[i]), tagOf(order[i - 1]) + 1);
         QCOMPARE(tagOf(order[std::size(order) - 1]) + 1, static_cast<std::int32_t>(names.Count()));
         QCOMPARE(S(frm.Language()->GetText("FileExist")), QString::fromUtf8("文件[%s]已存在，确认要覆盖吗？"));
@@ -187,7 +188,7 @@ private slots:
         const TIniFile fixture(kFixture.toStdString());
         const std::vector<KeyedControl> controls = ControlsOf(frm, keys);
         const std::vector<KeyedControl> designedControls = ControlsOf(*designed, keys);
-        QCOMPARE(controls.size(), std::size_t{40});
+        QCOMPARE(controls.size(), std::size_t{41});
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const KeyedControl& c = controls[i];
             QVERIFY2(c.widget, c.key.c_str());
@@ -223,23 +224,23 @@ private slots:
         const QString settings = exeDir.filePath(QStringLiteral("tools-setting.ini"));
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
-        presenter_.answer = false;
+        presenter_.answers.push_back(false);
         QVERIFY(!frm.close());
         QVERIFY(frm.isVisible());
         QVERIFY(!QFile::exists(settings));
-        presenter_.answer = true;
+        presenter_.answers.push_back(true);
         QVERIFY(frm.close());
         QVERIFY(!frm.isVisible());
         QVERIFY(QFile::exists(settings));
         const std::string asked = "confirm:" + question.toStdString();
-        QCOMPARE(presenter_.shown, (std::vector<std::string>{asked, asked}));
+        QCOMPARE(presenter_.Shown(), (std::vector<std::string>{asked, asked}));
     }
 
 private:
     QString savedCwd_;
-    TRecordingPresenter presenter_;
+    TScriptedPresenter presenter_;
     TNoBrowser opener_;
 };
 
 QTEST_MAIN(WindowTest)
-#include "window_test.moc"
+#include "window_language_test.moc"

@@ -9,7 +9,7 @@
 #include "TidyTestUtil.h"
 #include "quillon/core/FileWriter.h"
 
-using namespace testutil;
+using namespace testsupport;
 using tidy::RunStatus;
 using tidy::Treatment;
 

@@ -9,11 +9,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTimer>
 #include <QWheelEvent>
 #include <stdexcept>
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
 
 namespace {
@@ -417,4 +418,4 @@ void TWidgetsTest::fontsAndTitle() {
 }
 
 QUILLON_APP_TEST_MAIN(TWidgetsTest)
-#include "tst_widgets.moc"
+#include "widgets_test.moc"

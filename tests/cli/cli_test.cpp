@@ -12,7 +12,7 @@
 #include "TidyTestUtil.h"
 #include "quillon/cli/Cli.h"
 
-using namespace testutil;
+using namespace testsupport;
 
 namespace {
 
@@ -37,7 +37,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 void ExpectUsage(const CliRun& r, const std::string& message) {
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(Contains(r.err, message)) << r.err;
-    EXPECT_TRUE(Contains(r.err, "usage: quillon-cli group|sort|merge|dedupe  -o OUTPUT SOURCE...")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "usage: quillon-cli group|sort|merge|dedupe  [options] SOURCE...")) << r.err;
     EXPECT_EQ(r.out, "");
 }
 
@@ -55,7 +55,7 @@ TEST_F(CliTest, HelpAndVersionGoToStdout) {
     for (const char* h : {"--help", "-h"}) {
         const auto r = Cli({h});
         EXPECT_EQ(r.code, 0);
-        EXPECT_TRUE(Contains(r.out, "usage: quillon-cli group|sort|merge|dedupe  -o OUTPUT SOURCE...")) << r.out;
+        EXPECT_TRUE(Contains(r.out, "usage: quillon-cli group|sort|merge|dedupe  [options] SOURCE...")) << r.out;
         EXPECT_TRUE(Contains(r.out, "quillon-cli --help | --version"));
         EXPECT_TRUE(Contains(r.out, "--progress"));
         EXPECT_EQ(r.err, "");
@@ -73,7 +73,7 @@ TEST_F(CliTest, UsageErrors) {
     ExpectUsage(Cli({"shuffle", "-o", out, a}), "unknown treatment \"shuffle\"");
     ExpectUsage(Cli({"--bogus"}), "unknown option \"--bogus\"");
     ExpectUsage(Cli({"merge", "--bogus", "-o", out, a}), "unknown option \"--bogus\"");
-    ExpectUsage(Cli({"merge", a}), "no output file given (-o OUTPUT)");
+    ExpectUsage(Cli({"split", "--size", "2", a}), "no output file given (-o OUTPUT)");
     ExpectUsage(Cli({"merge", "-o", "  ", a}), "the output path is blank");
     ExpectUsage(Cli({"merge", "-o", out}), "no source file given");
     ExpectUsage(Cli({"merge", "-o", out, " ", ""}), "the source paths are blank");
@@ -195,11 +195,11 @@ TEST_F(CliTest, ExcludeAndDelete) {
 
 TEST_F(CliTest, SkippedSourcesAreWarnedAboutOneALine) {
     const auto dir = d.MakeDir("sub");
-    const auto r = Cli({"merge", "-o", out, d / "missing.txt", b, dir, "  "});
+    const auto r = Cli({"merge", "--skip-unreadable", "-o", out, d / "missing.txt", b, dir, "  "});
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err,
               "quillon-cli: warning: skipped source \"" + (d / "missing.txt") + "\": No such file or directory\n"
-              "quillon-cli: warning: skipped source \"" + dir + "\": not a regular file\n"
+              "quillon-cli: warning: skipped source \"" + dir + "\": not a regular file or a pipe\n"
               "quillon-cli: merge: 2 lines read, 2 lines written, 1 file written\n");
 }
 
@@ -239,7 +239,7 @@ TEST_F(CliTest, ProgressLinesOnStderr) {
 
 // A name made of escape sequences must not drive the terminal.
 TEST_F(CliTest, ControlCharactersInPathsAreShownEscaped) {
-    const auto r = Cli({"merge", "-o", out, d / "red\x1b[31m\nname.txt", a});
+    const auto r = Cli({"merge", "--skip-unreadable", "-o", out, d / "red\x1b[31m\nname.txt", a});
     EXPECT_EQ(r.code, 0);
     EXPECT_TRUE(Contains(r.err, "warning: skipped source \"" + d.Path() +
                                     "/red\\e[31m\\nname.txt\": No such file or directory\n"))

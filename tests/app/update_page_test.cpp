@@ -7,7 +7,7 @@
 #include <QToolButton>
 #include <unistd.h>
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
 
 #if QUILLON_HAVE_WEBENGINE
@@ -169,4 +169,4 @@ void TUpdatePageTest::aboutPageCaptionAndLink() {
 }
 
 QUILLON_APP_TEST_MAIN(TUpdatePageTest)
-#include "tst_update_page.moc"
+#include "update_page_test.moc"

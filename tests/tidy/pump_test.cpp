@@ -4,7 +4,7 @@
 
 #include "TidyTestUtil.h"
 
-using namespace testutil;
+using namespace testsupport;
 using tidy::Phase;
 using tidy::RunStatus;
 using tidy::Treatment;

@@ -11,7 +11,7 @@
 #include <QToolButton>
 #include <stdexcept>
 
-#include "TestSupport.h"
+#include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
 #include "quillon/lang/Panel.h"
 
@@ -358,10 +358,11 @@ void TWindowTest::treatments() {
     f.presenter.onBox = [&](const TBox&) { busyAtBox = frm.Panel1->isVisible(); };
 
     Button(frm, button)->click();
+    WaitForRun(frm);
 
     QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
     QCOMPARE(f.presenter.boxes[0].kind, TBox::Info);
-    QCOMPARE(f.presenter.boxes[0].text, std::string("整理完成！"));
+    QCOMPARE(TextLines(f.presenter.boxes[0].text)[0], QString::fromUtf8("整理完成！"));
     QVERIFY(!busyAtBox);
     for (int i = 0; i < files.size(); ++i) QCOMPARE(ReadFile(f.Path(files[i])), contents[i]);
     QCOMPARE(frm.Edit1->text(), keywordAfter.isEmpty() ? keyword : keywordAfter);
@@ -416,6 +417,7 @@ void TWindowTest::validation() {
     frm.Panel1->installEventFilter(&watch);
 
     Button(frm, button)->click();
+    WaitForRun(frm);
 
     if (message.isEmpty()) {
         QVERIFY(f.presenter.boxes.empty());
@@ -425,7 +427,7 @@ void TWindowTest::validation() {
         QCOMPARE(QString::fromStdString(f.presenter.boxes[0].text), message);
     }
     QVERIFY(!busyShown);
-    QCOMPARE(Entries(f.dir.path()), (QStringList{"a.txt", "b.txt"}));  // nothing written
+    QCOMPARE(Entries(f.Folder()), (QStringList{"a.txt", "b.txt"}));  // nothing written
 }
 
 // ------------------------------------------------------------------ choosers
@@ -599,7 +601,7 @@ void TWindowTest::settingsHandEdited() {
 
 void TWindowTest::settingsUnwritable() {
     TWindowFixture f;
-    QVERIFY(QDir(f.dir.path()).mkdir("tools-setting.ini"));  // a folder where the file would go
+    QVERIFY(QDir(f.Folder()).mkdir("tools-setting.ini"));  // a folder where the file would go
     TToolsFrm& frm = f.Open();
     frm.edtOutAddr->setText("/o.txt");
     f.presenter.answers.push_back(true);
@@ -667,6 +669,7 @@ void TWindowTest::failedRunsSayWhy() {
         enabledAtBox = frm.Button6->isEnabled();
     };
     Button(frm, button)->click();
+    WaitForRun(frm);
     QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
     QCOMPARE(f.presenter.boxes[0].kind, TBox::Error);
     const QStringList lines = TextLines(f.presenter.boxes[0].text);
@@ -676,37 +679,44 @@ void TWindowTest::failedRunsSayWhy() {
     QVERIFY(lines[2].size() > 1);  // the system's reason
     QVERIFY(!busyAtBox);
     QVERIFY(enabledAtBox);
-    QCOMPARE(Entries(f.dir.path()), (QStringList{"a.txt", "b.txt"}));
+    QCOMPARE(Entries(f.Folder()), (QStringList{"a.txt", "b.txt"}));
 }
 
 void TWindowTest::skippedSourcesListed() {
     TWindowFixture f;
     WriteSources(f);
-    QVERIFY(QDir(f.dir.path()).mkdir("folder"));
+    QVERIFY(QDir(f.Folder()).mkdir("folder"));
     TToolsFrm& frm = f.Open();
     const QString missing = f.Path("gone.txt"), folder = f.Path("folder");
     frm.edtSourceAddr->SetLines({f.Path("a.txt"), missing, "", folder, missing});
     frm.edtOutAddr->setText(f.Path("out.txt"));
     frm.Button9->click();
+    WaitForRun(frm);
     QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("carol@Y.com\r\nalice@x.com\r\nbob@w.net\r\n"));
     QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
-    QCOMPARE(f.presenter.boxes[0].kind, TBox::Info);
+    // Done, but with sources skipped: the warning icon.
+    QCOMPARE(f.presenter.boxes[0].kind, TBox::Warning);
     const QStringList lines = TextLines(f.presenter.boxes[0].text);
-    QCOMPARE(lines.size(), 4);  // the missing file listed twice is named once
+    QCOMPARE(lines.size(), 5);  // the missing file listed twice is named once
     QCOMPARE(lines[0], QString::fromUtf8("整理完成！"));
-    QCOMPARE(lines[1], QString::fromUtf8("以下源地址文件未能读取，已跳过："));
-    QVERIFY2(lines[2].startsWith(missing + QString::fromUtf8("：")) && lines[2].size() > missing.size() + 2,
-             qPrintable(lines[2]));
-    QCOMPARE(lines[3], folder + QString::fromUtf8("：not a regular file"));
+    QCOMPARE(lines[1], QString::fromUtf8("读入 3 行，写出 3 行，去掉 0 行，写出 1 个文件。"));
+    QCOMPARE(lines[2], QString::fromUtf8("以下源地址文件未能读取，已跳过："));
+    QVERIFY2(lines[3].startsWith(missing + QString::fromUtf8("：")) && lines[3].size() > missing.size() + 2,
+             qPrintable(lines[3]));
+    QCOMPARE(lines[4], folder + QString::fromUtf8("：not a regular file"));
 
     // A long list stops after twenty and says how many more there are.
     QStringList many;
     for (int i = 0; i < 25; ++i) many << f.Path(QStringLiteral("none%1.txt").arg(i));
     frm.edtSourceAddr->SetLines(many);
     frm.Button9->click();
+    WaitForRun(frm);
+    // None of them could be read: a stop box, the same list.
+    QCOMPARE(f.presenter.boxes.back().kind, TBox::Error);
     const QStringList longer = TextLines(f.presenter.boxes.back().text);
     QCOMPARE(longer.size(), 2 + 20 + 1);
-    QCOMPARE(longer.back(), QString::fromUtf8("……另有 5 个未列出"));
+    QCOMPARE(longer.front(), QString::fromUtf8("没有读到任何源地址文件，没有写出文件。"));
+    QCOMPARE(longer.back(), QString::fromUtf8("……另有 5 个未列出."));
 }
 
 void TWindowTest::busyWhileRunning() {
@@ -723,6 +733,7 @@ void TWindowTest::busyWhileRunning() {
         for (QPushButton* b : RunControls(frm)) anyEnabled = anyEnabled || b->isEnabled();
     });
     frm.Button10->click();
+    WaitForRun(frm);
     QVERIFY(running);
     QVERIFY(panelShown);
     QVERIFY(animating);
@@ -752,6 +763,7 @@ void TWindowTest::closeDuringRun() {
     QTimer::singleShot(0, &frm, [&] { frm.close(); });  // arrives in the run's first pump
 
     frm.Button7->click();
+    WaitForRun(frm);
 
     QCOMPARE(f.presenter.boxes.front().kind, TBox::Confirm);
     QCOMPARE(f.presenter.boxes.front().text, std::string("确认要退出吗？"));
@@ -762,13 +774,13 @@ void TWindowTest::closeDuringRun() {
         QVERIFY(!frm.isVisible());
         QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("earlier run\r\n"));
         QVERIFY(ReadFile(f.SettingsFile()).startsWith("sourceaddrlist="));
-        QCOMPARE(Entries(f.dir.path()), (QStringList{"big.txt", "out.txt", "tools-setting.ini"}));
+        QCOMPARE(Entries(f.Folder()), (QStringList{"big.txt", "out.txt", "tools-setting.ini"}));
     } else {
         QCOMPARE(f.presenter.boxes.size(), std::size_t(2));
-        QCOMPARE(f.presenter.boxes[1].text, std::string("整理完成！"));
+        QCOMPARE(TextLines(f.presenter.boxes[1].text)[0], QString::fromUtf8("整理完成！"));
         QVERIFY(frm.isVisible());
         QCOMPARE(ReadFile(f.Path("out.txt")).size(), big.size());
-        QCOMPARE(Entries(f.dir.path()), (QStringList{"big.txt", "out.txt"}));
+        QCOMPARE(Entries(f.Folder()), (QStringList{"big.txt", "out.txt"}));
     }
 }
 
@@ -796,6 +808,7 @@ void TWindowTest::errorsInHandlersReported() {
     bool busyAtBox = true;
     f.presenter.onBox = [&](const TBox&) { busyAtBox = frm.Panel1->isVisible(); };
     frm.Button9->click();
+    WaitForRun(frm);
     QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
     QCOMPARE(f.presenter.boxes[0].kind, TBox::Error);
     QCOMPARE(QString::fromStdString(f.presenter.boxes[0].text), text);
@@ -804,8 +817,9 @@ void TWindowTest::errorsInHandlersReported() {
     // The program goes on: the next run works.
     fail = false;
     frm.Button9->click();
-    QCOMPARE(f.presenter.boxes.back().text, std::string("整理完成！"));
+    WaitForRun(frm);
+    QCOMPARE(TextLines(f.presenter.boxes.back().text)[0], QString::fromUtf8("整理完成！"));
 }
 
 QUILLON_APP_TEST_MAIN(TWindowTest)
-#include "tst_window.moc"
+#include "window_test.moc"

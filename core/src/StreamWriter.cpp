@@ -1,0 +1,171 @@
+#include "quillon/core/StreamWriter.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+#include "quillon/core/Errors.h"
+
+namespace {
+
+// A descriptor that another program set non-blocking (a shared standard
+// output) answers EAGAIN while its reader lags: wait until it takes more.
+void WaitWritable(int fd) {
+    pollfd p{fd, POLLOUT, 0};
+    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
+    }
+}
+
+// An unnamed file in the temporary folder; invalid when none can be had.
+TFd OpenSpillFile() {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string folder = dir && *dir ? dir : "/tmp";
+    TFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (fd) return fd;
+    // Without unnamed files: a named one, removed at once.
+    std::string tmpl = folder + "/.quillon-spill-XXXXXX";
+    fd.Reset(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (fd) ::unlink(tmpl.c_str());
+    return fd;
+}
+
+}  // namespace
+
+TStreamWriter::TStreamWriter(int fd, std::string name, std::size_t bufferSize, std::size_t holdInMemory)
+    : TLineWriter(std::move(name)), fd_(fd), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize),
+      holdInMemory_(holdInMemory) {
+    buf_.Allocate(bufferSize_);
+}
+
+TStreamWriter::TStreamWriter(const std::string& path, const std::atomic<bool>* abort, std::size_t bufferSize)
+    : TLineWriter(path), fd_(-1), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize) {
+    // O_NONBLOCK: a FIFO without a reader answers ENXIO at once instead of
+    // blocking where no stop request could reach the wait.
+    for (;;) {
+        owned_.Reset(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        if (owned_) break;
+        if (errno != ENXIO && errno != EINTR) throw EFCreateError(path, errno);
+        if (abort && abort->load(std::memory_order_relaxed)) throw EAbort();
+        ::usleep(10000);
+    }
+    struct stat st;
+    if (::fstat(owned_.Get(), &st) != 0) throw EFCreateError(path, errno);
+    if (S_ISREG(st.st_mode) || S_ISDIR(st.st_mode)) throw EFCreateError(path, std::string("not a stream"));
+    const int flags = ::fcntl(owned_.Get(), F_GETFL);
+    if (flags >= 0) ::fcntl(owned_.Get(), F_SETFL, flags & ~O_NONBLOCK);
+    fd_ = owned_.Get();
+    buf_.Allocate(bufferSize_);
+}
+
+TStreamWriter::~TStreamWriter() = default;
+
+void TStreamWriter::CheckWritable() const {
+    if (finished_ || failed_) throw EWriteError(StreamName{target_}, EBADF);
+}
+
+void TStreamWriter::Fail(int code) {
+    failed_ = true;
+    Discard();
+    throw EWriteError(StreamName{target_}, code);
+}
+
+void TStreamWriter::Out(const char* p, std::size_t n) {
+    while (n > 0) {
+        const ssize_t w = ::write(fd_, p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+            WaitWritable(fd_);
+            continue;
+        }
+        if (w <= 0) Fail(w < 0 ? errno : ENOSPC);
+        p += w;
+        n -= static_cast<std::size_t>(w);
+        out_ += static_cast<std::uint64_t>(w);
+    }
+}
+
+void TStreamWriter::Spill(const char* p, std::size_t n) {
+    if (!spill_) {
+        spill_ = OpenSpillFile();
+        if (!spill_) Fail(errno);
+    }
+    while (n > 0) {
+        const ssize_t w = ::write(spill_.Get(), p, n);
+        if (w < 0 && errno == EINTR) continue;
+        if (w <= 0) Fail(w < 0 ? errno : ENOSPC);
+        p += w;
+        n -= static_cast<std::size_t>(w);
+        spilled_ += static_cast<std::uint64_t>(w);
+    }
+}
+
+// The full buffer is kept as it is and a fresh one takes its place; past
+// the memory allowance everything held moves to the spill file.
+void TStreamWriter::Hold() {
+    if (heldBytes_ + used_ <= holdInMemory_ && !spill_) {
+        heldBytes_ += used_;
+        held_.push_back(Held{std::move(buf_), used_});
+        buf_.Allocate(bufferSize_);
+        used_ = 0;
+        return;
+    }
+    for (Held& h : held_) Spill(h.bytes.data(), h.used);
+    held_.clear();
+    heldBytes_ = 0;
+    Spill(buf_.data(), used_);
+    used_ = 0;
+}
+
+void TStreamWriter::Flush() {
+    if (used_ == 0) return;
+    if (holding_) {
+        Hold();
+        return;
+    }
+    Out(buf_.data(), used_);
+    used_ = 0;
+}
+
+void TStreamWriter::Release() {
+    if (!holding_ || failed_) return;
+    if (spill_) {
+        TRawBuffer copy;
+        copy.Allocate(bufferSize_);
+        for (std::uint64_t at = 0; at < spilled_;) {
+            const ssize_t r = ::pread(spill_.Get(), copy.data(), copy.size(), static_cast<off_t>(at));
+            if (r < 0 && errno == EINTR) continue;
+            if (r <= 0) Fail(r < 0 ? errno : EIO);
+            Out(copy.data(), static_cast<std::size_t>(r));
+            at += static_cast<std::uint64_t>(r);
+        }
+        spill_.Reset();
+        spilled_ = 0;
+    }
+    for (Held& h : held_) Out(h.bytes.data(), h.used);
+    held_.clear();
+    heldBytes_ = 0;
+    holding_ = false;
+}
+
+void TStreamWriter::Finish() {
+    if (finished_) return;
+    CheckWritable();
+    Release();
+    Flush();
+    finished_ = true;
+    buf_.Release();
+}
+
+void TStreamWriter::Commit() { Finish(); }
+
+void TStreamWriter::Discard() noexcept {
+    held_.clear();
+    heldBytes_ = 0;
+    spill_.Reset();
+    spilled_ = 0;
+    used_ = 0;
+}

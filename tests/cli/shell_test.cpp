@@ -1,0 +1,291 @@
+// quillon-cli in the shell: standard streams, pipes, strict sources, line
+// ends, the three treatments of its own and the messages of its options.
+// One table of command lines with the bytes and status they must give, run
+// in process (cli::RunCli with files as its standard descriptors) and
+// through the built binary, its standard input a pipe and its standard
+// output appended to a file (`>> log`) or a pipe.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "TidyTestUtil.h"
+#include "quillon/cli/Cli.h"
+
+using namespace testsupport;
+
+namespace {
+
+// What standard output holds before a run: a run appends, never replaces.
+constexpr char kLogBefore[] = "earlier line\n";
+
+struct ShellCase {
+    const char* name;
+    std::vector<std::string> args;  // relative names live in the case's folder
+    std::string input;              // standard input
+    std::string output;             // what the run adds to standard output
+    int status;
+    std::string errPart;  // a part of standard error; "{d}" is the folder
+    // Files of the folder afterwards: the bytes, or nullopt for none.
+    std::map<std::string, std::optional<std::string>> files;
+    bool processOnly = false;  // names the process's own descriptors (/dev/stdout)
+};
+
+const char kA[] = "b@y.com\r\nA@x.com\na@X.com\r\n\r\nc@qq.com\r\n";
+const char kB[] = "z@QQ.com\rb@Y.COM";
+const char kRepeats[] = "c\r\nb\r\nc\r\na\r\nb\r\nc\r\n";
+const char kTreatmentFirst[] = "the treatment comes first: quillon-cli TREATMENT [options] SOURCE...";
+
+const ShellCase kCases[] = {
+    // ---- standard output and input ----
+    {"NoOutputIsStandardOutput", {"merge", "a.txt", "b.txt"}, "",
+     Crlf({"b@y.com", "A@x.com", "a@X.com", "", "c@qq.com", "z@QQ.com", "b@Y.COM"}), 0,
+     "quillon-cli: merge: 7 lines read, 7 lines written to standard output\n", {}},
+    {"DashOutputIsStandardOutput", {"sort", "-o", "-", "b.txt"}, "", Crlf({"b@Y.COM", "z@QQ.com"}), 0,
+     "2 lines written to standard output", {{"-", std::nullopt}}},
+    {"DevStdoutIsStandardOutputAndAppends", {"merge", "-o", "/dev/stdout", "b.txt"}, "", Crlf({"z@QQ.com", "b@Y.COM"}), 0,
+     "2 lines written to standard output", {}, true},
+    {"DashSourceIsStandardInput", {"merge", "-", "b.txt", "--eol", "lf"}, "x@y\r\nw@v", "x@y\nw@v\nz@QQ.com\nb@Y.COM\n", 0,
+     "4 lines read", {{"-", std::nullopt}}},
+    {"StandardInputIsReadOncePerRun", {"merge", "-", "b.txt", "-"}, "q@r\n", Crlf({"q@r", "z@QQ.com", "b@Y.COM"}), 0,
+     "3 lines read", {}},
+    {"DevStdinIsStandardInput", {"merge", "/dev/stdin", "-"}, "q@r\n", Crlf({"q@r"}), 0, "1 line read", {}, true},
+    {"OutputFileStaysAFile", {"merge", "-o", "out.txt", "b.txt"}, "", "", 0, "2 lines written, 1 file written",
+     {{"out.txt", Crlf({"z@QQ.com", "b@Y.COM"})}}},
+
+    // ---- strict sources ----
+    {"MissingSourceFailsAndWritesNothing", {"merge", "-o", "old.txt", "a.txt", "missing.txt"}, "", "", 1,
+     "quillon-cli: error: cannot read \"{d}/missing.txt\": No such file or directory; no file was changed\n",
+     {{"old.txt", "old\r\n"}}},
+    {"MissingSourceBeforeStandardOutput", {"merge", "a.txt", "-", "missing.txt"}, "x\n", "", 1,
+     "cannot read \"{d}/missing.txt\": No such file or directory; nothing was written\n", {}},
+    {"DeviceSourceFails", {"merge", "a.txt", "/dev/zero"}, "", "", 1,
+     "cannot read \"/dev/zero\": not a regular file or a pipe", {}},
+    {"DirectorySourceFails", {"sort", "-o", "old.txt", "folder", "a.txt"}, "", "", 1,
+     "cannot read \"{d}/folder\": not a regular file or a pipe", {{"old.txt", "old\r\n"}}},
+    {"SkipUnreadableWarnsAndGoesOn", {"merge", "--skip-unreadable", "missing.txt", "b.txt", "/dev/zero"}, "",
+     Crlf({"z@QQ.com", "b@Y.COM"}), 0,
+     "quillon-cli: warning: skipped source \"missing.txt\": No such file or directory\n"
+     "quillon-cli: warning: skipped source \"/dev/zero\": not a regular file or a pipe\n",
+     {}},
+    {"SkipUnreadableWithNothingReadFails", {"merge", "--skip-unreadable", "-o", "old.txt", "missing.txt"}, "", "", 1,
+     "no source could be read; no file was changed", {{"old.txt", "old\r\n"}}},
+
+    // ---- line ends ----
+    {"EolLf", {"sort", "--eol", "lf", "rep.txt", "b.txt"}, "", "a\nb\nb\nb@Y.COM\nc\nc\nc\nz@QQ.com\n", 0, "", {}},
+    {"EolLfToAFile", {"merge", "--eol=lf", "-o", "out.txt", "a.txt"}, "", "", 0, "",
+     {{"out.txt", "b@y.com\nA@x.com\na@X.com\n\nc@qq.com\n"}}},
+    {"EolCrlfIsTheDefault", {"merge", "--eol", "crlf", "b.txt"}, "", Crlf({"z@QQ.com", "b@Y.COM"}), 0, "", {}},
+    {"EolOther", {"merge", "--eol", "cr", "b.txt"}, "", "", 2, "--eol takes lf or crlf, not \"cr\"", {}},
+
+    // ---- dedupe --keep-order ----
+    {"KeepOrder", {"dedupe", "--keep-order", "a.txt", "b.txt"}, "", Crlf({"b@y.com", "A@x.com", "", "c@qq.com", "z@QQ.com"}),
+     0, "quillon-cli: dedupe: 7 lines read, 5 lines written to standard output, 2 removed\n", {}},
+    {"KeepOrderRemoved", {"dedupe", "--keep-order", "--removed", "rem.txt", "--eol", "lf", "-", "a.txt"}, "B@Y.com\n",
+     "B@Y.com\nA@x.com\n\nc@qq.com\n", 0, "6 lines read, 4 lines written to standard output, 2 removed (written to \"rem.txt\"), 1 file written",
+     {{"rem.txt", "b@y.com\na@X.com\n"}}},
+
+    // ---- --removed ----
+    {"SortedDedupeRemovedInOutputOrder", {"dedupe", "--removed", "rem.txt", "-o", "out.txt", "rep.txt"}, "", "", 0,
+     "6 lines read, 3 lines written, 3 removed (written to \"rem.txt\"), 2 files written",
+     {{"out.txt", Crlf({"a", "b", "c"})}, {"rem.txt", Crlf({"b", "c", "c"})}}},
+    {"ExcludeRemoved", {"exclude", "--exclusion", "ex.txt", "--removed", "rem.txt", "a.txt", "b.txt"}, "",
+     Crlf({"A@x.com", "a@X.com", "", "z@QQ.com"}), 0, "3 removed (written to \"rem.txt\")",
+     {{"rem.txt", Crlf({"b@y.com", "c@qq.com", "b@Y.COM"})}}},
+    {"DeleteRemovedToStandardOutput", {"delete", "--keyword", "qq", "--removed", "-", "-o", "out.txt", "a.txt", "b.txt"}, "",
+     Crlf({"c@qq.com", "z@QQ.com"}), 0, "2 removed (written to standard output), 1 file written",
+     {{"out.txt", Crlf({"b@y.com", "A@x.com", "a@X.com", "", "b@Y.COM"})}}},
+    {"RemovedNotWhenTheRunFails", {"exclude", "--exclusion", "ex.txt", "--removed", "old.txt", "a.txt", "missing.txt"}, "", "",
+     1, "cannot read", {{"old.txt", "old\r\n"}}},
+    {"RemovedIsTheOutput", {"dedupe", "--removed", "-", "a.txt"}, "", "", 2, "--removed names the output itself", {}},
+    {"RemovedOnlyWhereLinesAreRemoved", {"sort", "--removed", "rem.txt", "a.txt"}, "", "", 2,
+     "option --removed does not apply to sort", {{"rem.txt", std::nullopt}}},
+
+    // ---- split --by-domain ----
+    {"SplitByDomain", {"split", "--by-domain", "-o", "d.csv", "a.txt", "b.txt", "odd.txt"}, "", "", 0,
+     "quillon-cli: split: 11 lines read, 11 lines written, 6 files written\n",
+     {{"d-y.com.txt", Crlf({"b@y.com", "b@Y.COM"})},
+      {"d-x.com.txt", Crlf({"A@x.com", "a@X.com"})},
+      {"d-qq.com.txt", Crlf({"c@qq.com", "z@QQ.com"})},
+      {"d-nodomain.txt", Crlf({"", "x@"})},
+      {"d-mail.ex_mple.de.txt", Crlf({"p@Mail.Ex mple.DE", "q@mail.ex/mple.de"})},
+      {"d-_b.c.txt", Crlf({"a@@b.c"})},
+      {"d.csv", std::nullopt}}},
+    {"SplitByDomainAndSize", {"split", "--by-domain", "--size", "3", "-o", "d.txt", "a.txt"}, "", "", 2,
+     "split takes --size N or --by-domain, not both", {}},
+    {"SplitNeedsAFile", {"split", "--by-domain", "-o", "-", "a.txt"}, "", "", 2,
+     "split writes files named after OUTPUT: -o cannot be standard output", {}},
+    {"SplitNeedsSizeOrDomain", {"split", "-o", "s.txt", "a.txt"}, "", "", 2, "split needs --size N or --by-domain", {}},
+
+    // ---- messages ----
+    {"OptionBeforeTreatment", {"-o", "out.txt", "sort", "a.txt"}, "", "", 2,
+     std::string("quillon-cli: option \"-o\" stands before the treatment; ") + kTreatmentFirst + "\n",
+     {{"out.txt", std::nullopt}}},
+    {"UnknownOptionBeforeTreatment", {"--bogus", "sort", "a.txt"}, "", "", 2,
+     std::string("unknown option \"--bogus\"; ") + kTreatmentFirst, {}},
+    {"SizeTooLarge", {"split", "--size", "99999999999999999999", "-o", "s.txt", "a.txt"}, "", "", 2,
+     "--size is too large: \"99999999999999999999\"; the largest is 9223372036854775807\n", {}},
+    {"SizeLargest", {"split", "--size", "9223372036854775807", "-o", "s.txt", "b.txt"}, "", "", 0, "1 file written",
+     {{"s1.txt", Crlf({"z@QQ.com", "b@Y.COM"})}, {"s2.txt", std::nullopt}}},
+    {"SizeTooSmall", {"split", "--size", "-99999999999999999999", "-o", "s.txt", "a.txt"}, "", "", 2,
+     "--size must be 1 or more", {}},
+};
+
+class ShellTable : public ::testing::TestWithParam<std::tuple<int, int>> {
+protected:
+    // How the run is made.
+    enum Via { InProcess = 0, AppendedFile = 1, Pipe = 2 };
+
+    void SetUp() override {
+        d.Write("a.txt", kA);
+        d.Write("b.txt", kB);
+        d.Write("rep.txt", kRepeats);
+        d.Write("ex.txt", "B@Y.com\nc@qq.com\n");
+        d.Write("old.txt", "old\r\n");
+        d.Write("odd.txt", "p@Mail.Ex mple.DE\r\nx@\r\nq@mail.ex/mple.de\r\na@@b.c\r\n");
+        d.MakeDir("folder");
+        d.Write("in.txt", Case().input);
+        d.Write("log.txt", kLogBefore);
+    }
+
+    const ShellCase& Case() const { return kCases[std::get<0>(GetParam())]; }
+
+    // The run's status and standard error; standard output lands in log.txt.
+    std::pair<int, std::string> Run(Via via) const {
+        const ShellCase& c = Case();
+        if (via == InProcess) {
+            char cwd[4096];
+            EXPECT_NE(::getcwd(cwd, sizeof cwd), nullptr);
+            EXPECT_EQ(::chdir(d.Path().c_str()), 0);
+            const int in = ::open("in.txt", O_RDONLY | O_CLOEXEC);
+            const int out = ::open("log.txt", O_WRONLY | O_APPEND | O_CLOEXEC);
+            std::vector<std::string> args = c.args;
+            args.insert(args.begin(), "quillon-cli");
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            std::ostringstream help, err;
+            const int code = cli::RunCli(static_cast<int>(args.size()), argv.data(), help, err, nullptr, {in, out});
+            ::close(in);
+            ::close(out);
+            EXPECT_EQ(::chdir(cwd), 0);
+            EXPECT_EQ(help.str(), "");
+            return {code, err.str()};
+        }
+        std::string command = "cd '" + d.Path() + "' && set -o pipefail && cat in.txt | '" QUILLON_CLI_EXE "'";
+        for (const std::string& a : c.args) command += " '" + a + "'";
+        command += via == AppendedFile ? " 2>err.txt >>log.txt" : " 2>err.txt | cat >>log.txt";
+        const int status = std::system(("bash -c \"" + command + "\"").c_str());
+        return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(d / "err.txt").value_or("")};
+    }
+
+    TempDir d;
+};
+
+TEST_P(ShellTable, GivesItsBytesAndStatus) {
+    const ShellCase& c = Case();
+    const auto via = static_cast<Via>(std::get<1>(GetParam()));
+    if (c.processOnly && via == InProcess) GTEST_SKIP() << "names the process's own descriptors";
+    const auto [code, err] = Run(via);
+    EXPECT_EQ(code, c.status) << err;
+    std::string part = c.errPart;
+    for (std::size_t at; (at = part.find("{d}")) != std::string::npos;) part.replace(at, 3, d.Path());
+    EXPECT_NE(err.find(part), std::string::npos) << err;
+    EXPECT_EQ(ReadFile(d / "log.txt"), kLogBefore + c.output);
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(ReadFile(d / name), bytes) << name;
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+std::string ShellCaseName(const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+    static const char* const kVia[] = {"InProcess", "AppendedFile", "Pipe"};
+    return std::string(kCases[std::get<0>(info.param)].name) + "_" + kVia[std::get<1>(info.param)];
+}
+
+INSTANTIATE_TEST_SUITE_P(All, ShellTable,
+                         ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kCases))),
+                                            ::testing::Range(0, 3)),
+                         ShellCaseName);
+
+// ---- pipes by name ----
+
+int Bash(const std::string& script) {
+    const int status = std::system(("bash -c '" + script + "'").c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(ShellPipes, ProcessSubstitutionAndFifosAreReadAsStreams) {
+    TempDir d;
+    d.Write("a.txt", kA);
+    const std::string exe = QUILLON_CLI_EXE;
+    // <(...) is /dev/fd/N, a pipe; a FIFO whose writer comes late is waited for.
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+    EXPECT_EQ(Bash("cd " + d.Path() + " && (sleep 0.2; printf \"f@g\\n\" >fifo) & cd " + d.Path() + " && " + exe +
+                   " dedupe --keep-order -o out.txt <(cat a.txt) fifo 2>err.txt; wait"),
+              0)
+        << ReadFile(d / "err.txt").value_or("");
+    EXPECT_EQ(ReadFile(d / "out.txt"), Crlf({"b@y.com", "A@x.com", "", "c@qq.com", "f@g"}));
+    EXPECT_EQ(ReadFile(d / "err.txt"), "quillon-cli: dedupe: 6 lines read, 5 lines written, 1 removed, 1 file written\n");
+}
+
+TEST(ShellPipes, AFifoAsOutputIsWrittenInPlace) {
+    TempDir d;
+    d.Write("rep.txt", kRepeats);
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+    const std::string exe = QUILLON_CLI_EXE;
+    EXPECT_EQ(Bash("cd " + d.Path() + " && " + exe + " sort --eol lf -o fifo rep.txt 2>err.txt & cd " + d.Path() +
+                   " && cat fifo >got.txt; wait"),
+              0);
+    EXPECT_EQ(ReadFile(d / "got.txt"), "a\nb\nb\nc\nc\nc\n");
+    EXPECT_EQ(ReadFile(d / "err.txt"), "quillon-cli: sort: 6 lines read, 6 lines written\n");
+    EXPECT_TRUE(Exists(d / "fifo"));
+    struct stat st;
+    ASSERT_EQ(::stat((d / "fifo").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO stays a FIFO";
+}
+
+// A run stopped while it waits on a pipe that never ends writes nothing.
+TEST(ShellPipes, AStopWhileWaitingOnAPipeWritesNothing) {
+    TempDir d;
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+    std::atomic<bool> stop{false};
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        stop = true;
+    });
+    const int out = ::open((d / "log.txt").c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
+    std::string a0 = "quillon-cli", a1 = "merge", a2 = d / "fifo";
+    char* argv[] = {a0.data(), a1.data(), a2.data(), nullptr};
+    std::ostringstream help, err;
+    const int code = cli::RunCli(3, argv, help, err, &stop, {0, out});
+    stopper.join();
+    ::close(out);
+    EXPECT_EQ(code, cli::kExitInterrupted);
+    EXPECT_EQ(err.str(), "quillon-cli: interrupted; nothing written\n");
+    EXPECT_EQ(ReadFile(d / "log.txt"), "");
+}
+
+TEST(ShellHelp, SaysWhatTheShellUserNeeds) {
+    std::string a0 = "quillon-cli", a1 = "--help";
+    char* argv[] = {a0.data(), a1.data(), nullptr};
+    std::ostringstream out, err;
+    EXPECT_EQ(cli::RunCli(2, argv, out, err), 0);
+    const std::string help = out.str();
+    for (const char* part : {"\".txt\"", "compared\n           with their blanks", "byte-order mark stays part of the first line",
+                             "--keep-order", "--removed FILE", "--by-domain", "--eol crlf|lf", "--skip-unreadable",
+                             "A SOURCE \"-\" is standard input", "| quillon-cli"})
+        EXPECT_NE(help.find(part), std::string::npos) << part;
+}
+
+}  // namespace

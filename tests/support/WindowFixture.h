@@ -1,0 +1,89 @@
+#pragma once
+// Seams and helpers shared by the window's tests: a file chooser and a
+// browser opener that answer for the user, a window whose message boxes are
+// answered by a scripted presenter and whose executable folder is a
+// temporary one, and whole files as QByteArray.
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTest>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ScriptedPresenter.h"
+#include "TempDir.h"
+#include "quillon/app/AppSetup.h"
+#include "quillon/app/Services.h"
+#include "quillon/app/ToolsFrm.h"
+#include "quillon/core/PathUtil.h"
+
+// Answers the file choosers from a queue; an empty queue cancels.
+class TScriptedChooser : public TFileChooser {
+public:
+    std::deque<std::optional<QStringList>> answers;
+    std::vector<Kind> asked;
+
+    std::optional<QStringList> Choose(QWidget*, Kind kind) override;
+};
+
+class TRecordingOpener : public TUrlOpener {
+public:
+    std::vector<QUrl> opened;
+    void Open(const QUrl& url) override { opened.push_back(url); }
+};
+
+// A window with every seam answered by the test, its executable folder a
+// temporary one.
+class TWindowFixture {
+public:
+    testsupport::TempDir dir;
+    TScriptedPresenter presenter;
+    TScriptedChooser chooser;
+    TRecordingOpener opener;
+    std::unique_ptr<TToolsFrm> frm;
+
+    TWindowFixture();
+    ~TWindowFixture();
+    TWindowFixture(const TWindowFixture&) = delete;
+    TWindowFixture& operator=(const TWindowFixture&) = delete;
+
+    // Creates the window (not shown).
+    TToolsFrm& Create(TBrowserMode mode = TBrowserMode::Absent,
+                      std::function<tidy::RunResult(const tidy::RunRequest&)> run = {}, QUrl updatePage = {});
+    // Creates the window and shows it.
+    TToolsFrm& Open(TBrowserMode mode = TBrowserMode::Absent,
+                    std::function<tidy::RunResult(const tidy::RunRequest&)> run = {});
+
+    // The executable folder, and a name inside it.
+    QString Folder() const { return QString::fromStdString(dir.Path()); }
+    QString Path(const QString& name) const { return QString::fromStdString(dir / name.toStdString()); }
+    QString SettingsFile() const { return Path(QStringLiteral("tools-setting.ini")); }
+};
+
+// Lets the window's thread work until the window's run has ended and its
+// end box was shown; fails the running test after a minute.
+void WaitForRun(TToolsFrm& frm);
+
+// Replaces the file with `bytes`; a failure fails the running test.
+void WriteFile(const QString& path, const QByteArray& bytes);
+// The file's bytes, "<missing>" when it cannot be opened.
+QByteArray ReadFile(const QString& path);
+
+inline std::string U8(const QString& s) { return s.toUtf8().toStdString(); }
+
+// main() for a test of the window: the application as the program sets it
+// up, Qt's own file dialogs, WebEngine's shared contexts.
+#define QUILLON_APP_TEST_MAIN(TestClass)                                    \
+    int main(int argc, char** argv) {                                     \
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);        \
+        QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs);       \
+        TQuillonApplication app(argc, argv);                               \
+        SetupApplication();                                                \
+        TestClass tc;                                                      \
+        QTEST_SET_MAIN_SOURCE_PATH                                         \
+        return QTest::qExec(&tc, argc, argv);                              \
+    }

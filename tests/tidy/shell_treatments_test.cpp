@@ -1,0 +1,307 @@
+// The engine's treatments beyond the window's seven, against lists built
+// the plain way: dedupe keeping input order, the removed lines of the
+// filters, split by domain (also when its buffers spill); and strict
+// sources, line ends, cancel.
+#include <algorithm>
+#include <atomic>
+#include <cctype>
+#include <map>
+#include <random>
+#include <set>
+#include <unordered_set>
+
+#include <gtest/gtest.h>
+
+#include "TidyTestUtil.h"
+#include "LineSet.h"
+#include "Treatments.h"
+#include "quillon/core/Compare.h"
+#include "quillon/core/LineScan.h"
+
+using namespace testsupport;
+using tidy::RunStatus;
+using tidy::Treatment;
+
+namespace {
+
+using Lines = std::vector<std::string>;
+
+Lines SplitLines(const std::string& text) {
+    Lines r;
+    ForEachLine(text, [&](std::string_view l) { r.emplace_back(l); });
+    return r;
+}
+
+std::string Folded(const std::string& s) {
+    std::string r = s;
+    for (char& c : r) c = static_cast<char>(cmp::Fold(static_cast<unsigned char>(c)));
+    return r;
+}
+
+std::string Joined(const Lines& lines, const std::string& end) {
+    std::string r;
+    for (const auto& l : lines) r += l + end;
+    return r;
+}
+
+// Lines with repeats in other letter cases, mixed line ends and blanks.
+std::string Generated(std::size_t n, std::size_t distinct, unsigned seed, Lines* lines) {
+    std::mt19937 rnd(seed);
+    std::string text;
+    const char* ends[] = {"\r\n", "\n", "\r", "\r\n"};
+    for (std::size_t i = 0; i < n; ++i) {
+        std::string l = "u" + std::to_string(rnd() % distinct) + "@d" + std::to_string(rnd() % 37) + ".Com";
+        if (rnd() % 5 == 0) std::transform(l.begin(), l.end(), l.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        if (rnd() % 50 == 0) l = " " + l;
+        if (rnd() % 97 == 0) l.clear();
+        lines->push_back(l);
+        // An empty line after a lone CR must not end in LF: the two would
+        // make one CR LF.
+        text += l + (l.empty() ? "\r\n" : ends[rnd() % 4]);
+    }
+    return text;
+}
+
+// ---- dedupe --keep-order ----
+
+class KeepOrder : public ::testing::TestWithParam<LineEnd> {};
+
+TEST_P(KeepOrder, FirstOccurrencesInInputOrderAndTheRestRemoved) {
+    const LineEnd end = GetParam();
+    const std::string eol = end == LineEnd::CrLf ? "\r\n" : "\n";
+    TempDir d;
+    Lines a, b;
+    // Enough distinct lines that the set grows past its first guess.
+    const auto fa = d.Write("a.txt", Generated(300000, 250000, 1, &a));
+    const auto fb = d.Write("b.txt", Generated(20000, 250000, 2, &b));
+    Lines all = a;
+    all.insert(all.end(), b.begin(), b.end());
+    Lines kept, removed;
+    std::unordered_set<std::string> seen;
+    for (const auto& l : all) (seen.insert(Folded(l)).second ? kept : removed).push_back(l);
+
+    auto req = Request(Treatment::Dedupe, {fa, fb}, d / "out.txt");
+    req.keepOrder = true;
+    req.removedPath = d / "removed.txt";
+    req.lineEnd = end;
+    const auto r = tidy::Run(req);
+    ASSERT_EQ(r.status, RunStatus::Done);
+    EXPECT_EQ(r.linesRead, all.size());
+    EXPECT_EQ(r.linesWritten, kept.size());
+    EXPECT_EQ(r.linesRemoved, removed.size());
+    EXPECT_EQ(r.filesWritten, 2u);
+    EXPECT_EQ(ReadFile(d / "out.txt"), Joined(kept, eol));
+    EXPECT_EQ(ReadFile(d / "removed.txt"), Joined(removed, eol));
+}
+
+INSTANTIATE_TEST_SUITE_P(Both, KeepOrder, ::testing::Values(LineEnd::CrLf, LineEnd::Lf));
+
+// The set of lines seen starts small and doubles many times.
+TEST(KeepOrderEdges, TheSetOfLinesSeenGrowsAndKeepsEveryLine) {
+    tidy::RunRequest request;
+    tidy::RunResult result;
+    tidy::detail::RunContext ctx(request, result);
+    tidy::detail::LineSet set(ctx);
+    std::vector<std::string> lines, upper;
+    for (int i = 0; i < 100000; ++i) {
+        lines.push_back("line" + std::to_string(i) + "@x");
+        upper.push_back(Folded(lines.back()));
+        std::transform(upper.back().begin(), upper.back().end(), upper.back().begin(),
+                       [](char c) { return static_cast<char>(std::toupper(c)); });
+    }
+    for (const auto& l : lines) EXPECT_TRUE(set.Insert(l)) << l;
+    for (const auto& l : upper) EXPECT_FALSE(set.Insert(l)) << l;
+    for (const auto& l : upper) EXPECT_TRUE(set.Contains(l)) << l;
+    EXPECT_FALSE(set.Contains("line100000@x"));
+    EXPECT_FALSE(set.Contains("line1@x "));
+}
+
+TEST(KeepOrderEdges, BlanksCountAndCaseDoesNot) {
+    TempDir d;
+    const auto a = d.Write("a.txt", "a@x\r\n a@x\r\nA@X\r\n\r\n\r\nb@y\rB@Y");
+    auto req = Request(Treatment::Dedupe, {a}, d / "out.txt");
+    req.keepOrder = true;
+    EXPECT_EQ(tidy::Run(req).status, RunStatus::Done);
+    EXPECT_EQ(ReadFile(d / "out.txt"), Crlf({"a@x", " a@x", "", "b@y"}));
+}
+
+// ---- --removed of the sorting dedupe, exclude and delete ----
+
+TEST(Removed, SortedDedupeWritesEveryLineOfARunButTheOneKept) {
+    TempDir d;
+    Lines in;
+    const auto a = d.Write("a.txt", Generated(30000, 2000, 3, &in));
+    auto req = Request(Treatment::Dedupe, {a}, d / "out.txt");
+    req.removedPath = d / "removed.txt";
+    const auto r = tidy::Run(req);
+    ASSERT_EQ(r.status, RunStatus::Done);
+    const Lines out = SplitLines(*ReadFile(d / "out.txt"));
+    const Lines removed = SplitLines(*ReadFile(d / "removed.txt"));
+    EXPECT_EQ(removed.size(), r.linesRemoved);
+    EXPECT_EQ(out.size() + removed.size(), in.size());
+    // In the output's order: ascending, each an equal of a line kept.
+    EXPECT_TRUE(std::is_sorted(removed.begin(), removed.end(),
+                               [](const std::string& x, const std::string& y) { return cmp::CompareText(x, y) < 0; }));
+    std::set<std::string> keptKeys;
+    for (const auto& l : out) keptKeys.insert(Folded(l));
+    EXPECT_EQ(keptKeys.size(), out.size());
+    std::multiset<std::string> all, back;
+    for (const auto& l : in) all.insert(l);
+    for (const auto& l : out) back.insert(l);
+    for (const auto& l : removed) {
+        EXPECT_EQ(keptKeys.count(Folded(l)), 1u) << l;
+        back.insert(l);
+    }
+    EXPECT_EQ(all, back) << "every line read is kept or removed";
+}
+
+struct FilterCase {
+    const char* name;
+    Treatment treatment;
+    Lines kept, removed;
+};
+const FilterCase kFilters[] = {
+    {"Exclude", Treatment::Exclude, {"A@x.com", "", "z@qq.com"}, {"b@y.com", "c@QQ.com", "B@Y.COM"}},
+    {"Delete", Treatment::Delete, {"b@y.com", "A@x.com", "", "B@Y.COM"}, {"c@QQ.com", "z@qq.com"}},
+};
+
+class RemovedOfAFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(RemovedOfAFilter, InInputOrderWithTheWrittenLineEnd) {
+    const FilterCase& c = GetParam();
+    TempDir d;
+    const auto a = d.Write("a.txt", "b@y.com\r\nA@x.com\nc@QQ.com\r\r\nz@qq.com\r\nB@Y.COM");
+    auto req = Request(c.treatment, {a}, d / "out.txt");
+    req.exclusionPath = d.Write("ex.txt", "B@y.com\r\nc@qq.com\r\n");
+    req.keyword = "qq";
+    req.removedPath = d / "removed.txt";
+    req.lineEnd = LineEnd::Lf;
+    const auto r = tidy::Run(req);
+    ASSERT_EQ(r.status, RunStatus::Done);
+    EXPECT_EQ(ReadFile(d / "out.txt"), Joined(c.kept, "\n"));
+    EXPECT_EQ(ReadFile(d / "removed.txt"), Joined(c.removed, "\n"));
+    EXPECT_EQ(r.linesRemoved, c.removed.size());
+    EXPECT_EQ(r.linesWritten, c.kept.size());
+}
+
+std::string FilterName(const ::testing::TestParamInfo<FilterCase>& info) { return info.param.name; }
+INSTANTIATE_TEST_SUITE_P(All, RemovedOfAFilter, ::testing::ValuesIn(kFilters), FilterName);
+
+TEST(Removed, AFailedRunChangesNeitherFile) {
+    TempDir d;
+    const auto a = d.Write("a.txt", "a@x\r\na@x\r\n");
+    const auto out = d.Write("out.txt", "old\r\n");
+    const auto removed = d.Write("removed.txt", "old\r\n");
+    for (bool keepOrder : {false, true}) {
+        auto req = Request(Treatment::Dedupe, {a, d / "missing.txt"}, out);
+        req.keepOrder = keepOrder;
+        req.removedPath = removed;
+        req.strictSources = true;
+        const auto r = tidy::Run(req);
+        EXPECT_EQ(r.status, RunStatus::ReadFailed);
+        ASSERT_TRUE(r.failure);
+        EXPECT_EQ(r.failure->path, d / "missing.txt");
+        EXPECT_EQ(r.failure->reason, "No such file or directory");
+        EXPECT_EQ(ReadFile(out), "old\r\n");
+        EXPECT_EQ(ReadFile(removed), "old\r\n");
+    }
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+// ---- split --by-domain ----
+
+std::string FileKey(const std::string& line) {
+    const auto at = line.find('@');
+    if (at == std::string::npos || at + 1 == line.size()) return "nodomain";
+    std::string k;
+    for (unsigned char c : line.substr(at + 1)) {
+        c = cmp::Fold(c);
+        k += (std::isalnum(c) && !std::isupper(c)) || c == '.' || c == '-' ? static_cast<char>(c) : '_';
+    }
+    return k;
+}
+
+class SplitByDomain : public ::testing::TestWithParam<std::size_t> {
+protected:
+    void TearDown() override { tidy::detail::SetDomainBuffersForTesting(0); }
+};
+
+TEST_P(SplitByDomain, OneFilePerDomainLinesInInputOrder) {
+    tidy::detail::SetDomainBuffersForTesting(GetParam());
+    TempDir d;
+    d.MakeDir("out");
+    Lines in;
+    std::string text = Generated(20000, 5000, 4, &in);
+    for (const char* odd : {"x@", "noat", "a@@B.c", "p@Sub.Ex mple.DE", "q@sub.ex/mple.de"}) {
+        in.push_back(odd);
+        text += std::string(odd) + "\r\n";
+    }
+    const auto a = d.Write("a.txt", text);
+    auto req = Request(Treatment::Split, {a}, d / "out/list.csv");
+    req.byDomain = true;
+    const auto r = tidy::Run(req);
+    ASSERT_EQ(r.status, RunStatus::Done);
+    std::map<std::string, Lines> expected;
+    for (const auto& l : in) expected["list-" + FileKey(l) + ".txt"].push_back(l);
+    EXPECT_EQ(r.filesWritten, expected.size());
+    EXPECT_EQ(r.linesWritten, in.size());
+    Lines names;
+    for (const auto& [name, lines] : expected) {
+        names.push_back(name);
+        EXPECT_EQ(ReadFile(d / ("out/" + name)), Crlf(lines)) << name;
+    }
+    EXPECT_EQ(d.Entries("out"), names) << "no other file, no temporary one";
+    EXPECT_EQ(expected.count("list-sub.ex_mple.de.txt"), 1u);
+    EXPECT_EQ(expected["list-sub.ex_mple.de.txt"].size(), 2u);
+}
+
+// The real allowance, and buffers so small that they spill all the time.
+INSTANTIATE_TEST_SUITE_P(Buffers, SplitByDomain, ::testing::Values(std::size_t{0}, std::size_t{4096}));
+
+TEST(SplitByDomainStops, ACancelLeavesEveryFileAsItWas) {
+    tidy::detail::SetDomainBuffersForTesting(4096);
+    TempDir d;
+    Lines in;
+    const auto a = d.Write("a.txt", Generated(20000, 5000, 5, &in));
+    const auto old = d.Write("o-d3.com.txt", "old\r\n");
+    std::atomic<bool> cancel{false};
+    auto req = Request(Treatment::Split, {a}, d / "o.txt");
+    req.byDomain = true;
+    req.cancel = &cancel;
+    // Stopped at a pump late in the run, after buffers were spilled.
+    req.pump = [&](tidy::Phase, std::uint64_t index, std::uint64_t) {
+        if (index >= 18000) cancel = true;
+        return true;
+    };
+    EXPECT_EQ(tidy::Run(req).status, RunStatus::Cancelled);
+    EXPECT_EQ(d.Entries(), (std::vector<std::string>{"a.txt", "o-d3.com.txt"}));
+    EXPECT_EQ(ReadFile(old), "old\r\n");
+    tidy::detail::SetDomainBuffersForTesting(0);
+}
+
+// ---- the window's rules stay where streams are not allowed ----
+
+TEST(Streams, WithoutThemAFifoAndDashAreNoSources) {
+    TempDir d;
+    ASSERT_EQ(::mkfifo((d / "fifo").c_str(), 0600), 0);
+    auto req = Request(Treatment::Merge, {d / "fifo", "-", d.Write("a.txt", "a\r\n")}, d / "out.txt");
+    const auto r = tidy::Run(req);
+    ASSERT_EQ(r.status, RunStatus::Done);
+    ASSERT_EQ(r.skipped.size(), 2u);
+    EXPECT_EQ(r.skipped[0].reason, "not a regular file");
+    EXPECT_EQ(r.skipped[1].reason, "No such file or directory");
+    EXPECT_EQ(ReadFile(d / "out.txt"), "a\r\n");
+}
+
+TEST(Streams, AnOutputThatIsADeviceIsRefusedWithoutThemAndWrittenWithThem) {
+    TempDir d;
+    auto req = Request(Treatment::Merge, {d.Write("a.txt", "a\r\n")}, "/dev/null");
+    EXPECT_EQ(tidy::Run(req).status, RunStatus::WriteFailed);
+    req.allowStreams = true;
+    const auto r = tidy::Run(req);
+    EXPECT_EQ(r.status, RunStatus::Done);
+    EXPECT_EQ(r.streamsWritten, 1u);
+    EXPECT_EQ(r.filesWritten, 0u);
+}
+
+}  // namespace

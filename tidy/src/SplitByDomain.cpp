@@ -1,0 +1,223 @@
+// split --by-domain: one file per domain, the domain being group's key
+// (the text after the first "@", compared without letter case). The file
+// of a domain is D + stem + "-" + the domain in lower case with every byte
+// outside a-z, 0-9, "." and "-" written as "_", + ".txt"; lines without
+// "@" or with nothing after it go to D + stem + "-nodomain.txt". Domains
+// whose names come out equal share their file; lines keep their input
+// order within a file.
+//
+// Any number of domains fits in kBuffers: each file's lines wait in a
+// buffer of their own, and when the buffers together pass kBuffers every
+// one of them is appended to one spill file (unnamed, in the output's
+// folder) and emptied. At the end each file is written in turn, from its
+// pieces in the spill file and its buffer, into a temporary file that
+// waits for the commit; the commits then follow each other under the
+// folder's lock, as split's do. On any failure or cancel no file changes.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+#include "Output.h"
+#include "Sources.h"
+#include "Treatments.h"
+#include "quillon/core/FolderLock.h"
+#include "quillon/core/PathUtil.h"
+#include "quillon/core/RawBuffer.h"
+#include "quillon/core/TextUtil.h"
+
+namespace tidy::detail {
+
+namespace {
+
+// What the files' buffers may hold together (their capacity, not only
+// their bytes), and the staging buffer of the spill file and of the
+// writing at the end.
+constexpr std::size_t kBuffers = std::size_t{60} << 20;
+std::size_t gBuffers = kBuffers;
+constexpr std::size_t kStaging = std::size_t{1} << 20;
+// Every file's writer is finished before the next is written: a small
+// buffer each.
+constexpr std::size_t kWriterBuffer = std::size_t{256} << 10;
+
+// The file-name part that stands for a domain: a-z, 0-9, "." and "-" as
+// they are, A-Z in lower case, every other byte "_"; "nodomain" for none.
+void DomainFileKey(std::string_view line, std::string& key) {
+    key.clear();
+    const void* at = line.empty() ? nullptr : std::memchr(line.data(), '@', line.size());
+    const std::size_t from = at ? static_cast<std::size_t>(static_cast<const char*>(at) - line.data()) + 1 : line.size();
+    if (from >= line.size()) {
+        key = "nodomain";
+        return;
+    }
+    for (std::size_t i = from; i < line.size(); ++i) {
+        const auto c = static_cast<unsigned char>(line[i]);
+        if (c >= 'A' && c <= 'Z')
+            key += static_cast<char>(c + 32);
+        else if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '.' || c == '-')
+            key += static_cast<char>(c);
+        else
+            key += '_';
+    }
+}
+
+// An unnamed file in `folder`, read back and gone with its descriptor.
+TFd OpenSpill(const std::string& folder, const std::string& output) {
+    const std::string dir = folder.empty() ? std::string(".") : folder;
+    TFd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+    if (fd) return fd;
+    std::string tmpl = folder + ".quillon-spill-XXXXXX";
+    fd.Reset(::mkostemp(tmpl.data(), O_CLOEXEC));
+    if (!fd) throw EFCreateError(output, errno);
+    ::unlink(tmpl.c_str());
+    return fd;
+}
+
+class DomainSink : public LineSink {
+public:
+    explicit DomainSink(RunContext& ctx) : ctx_(ctx), eol_(LineEndBytes(ctx.Request().lineEnd)) {
+        const std::string& output = ctx.Request().output;
+        folder_ = ExtractFilePath(output);
+        const std::string name = ExtractFileName(output);
+        prefix_ = folder_;
+        prefix_ += TPubText::TextBeforeView(name, ExtractFileExt(name));
+        prefix_ += '-';
+    }
+
+    void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
+        ctx_.PumpAt(Phase::Writing, i);
+        if (i % kCancelEvery == 0) ctx_.CheckCancel();
+        DomainFileKey(line, key_);
+        auto found = byKey_.find(key_);
+        if (found == byKey_.end()) {
+            found = byKey_.emplace(key_, files_.size()).first;
+            files_.push_back(File{prefix_ + key_ + ".txt", {}, {}, 0});
+        }
+        File& f = files_[found->second];
+        const std::size_t before = f.buffer.capacity();
+        if (!raw.empty()) {
+            f.buffer += raw;
+        } else {
+            f.buffer += line;
+            f.buffer += eol_;
+        }
+        ++f.lines;
+        held_ += f.buffer.capacity() - before;
+        if (held_ > gBuffers) SpillAll();
+    }
+
+    // Writes every file into its temporary file, then commits them all.
+    void CommitAll() {
+        std::vector<std::unique_ptr<TLineWriter>> written;
+        written.reserve(files_.size());
+        TRawBuffer piece;
+        if (spill_) piece.Allocate(kStaging);
+        std::uint64_t linesWritten = 0;
+        for (File& f : files_) {
+            ctx_.CheckCancel();
+            std::unique_ptr<TLineWriter> w = OpenFile(ctx_, f.name, kWriterBuffer);
+            for (const Extent& e : f.pieces) {
+                for (std::uint64_t at = e.offset, end = e.offset + e.length; at < end;) {
+                    ctx_.CheckCancel();
+                    const std::size_t want = end - at < piece.size() ? static_cast<std::size_t>(end - at) : piece.size();
+                    const ssize_t r = ::pread(spill_.Get(), piece.data(), want, static_cast<off_t>(at));
+                    if (r < 0 && errno == EINTR) continue;
+                    if (r <= 0) throw EWriteError(f.name, r < 0 ? errno : EIO);
+                    w->Write(std::string_view(piece.data(), static_cast<std::size_t>(r)));
+                    at += static_cast<std::uint64_t>(r);
+                }
+            }
+            w->Write(f.buffer);
+            std::string().swap(f.buffer);
+            w->Finish();
+            linesWritten += f.lines;
+            written.push_back(std::move(w));
+        }
+        spill_.Reset();
+        ctx_.CheckCancel();  // the last moment a cancel leaves every file as it was
+        for (const auto& w : written) RefuseSkippedSource(ctx_, *w);
+        if (written.empty()) return;
+        const TFolderLock lock(folder_);
+        for (std::size_t i = 0; i < written.size(); ++i) CommitOutput(ctx_, *written[i], files_[i].lines);
+    }
+
+private:
+    struct Extent {
+        std::uint64_t offset, length;
+    };
+    struct File {
+        std::string name;
+        std::string buffer;          // lines not yet spilled, in the written form
+        std::vector<Extent> pieces;  // the lines spilled, in order
+        std::uint64_t lines;
+    };
+
+    // Every buffer goes to the end of the spill file, through one staging
+    // buffer, and is let go.
+    void SpillAll() {
+        if (!spill_) {
+            spill_ = OpenSpill(folder_, ctx_.Request().output);
+            staging_.Allocate(kStaging);
+        }
+        std::uint64_t n = 0;
+        for (File& f : files_) {
+            if (++n % 256 == 0) ctx_.CheckCancel();
+            if (f.buffer.empty()) continue;
+            f.pieces.push_back(Extent{spillEnd_ + staged_, f.buffer.size()});
+            for (std::string_view rest = f.buffer; !rest.empty();) {
+                if (staged_ == staging_.size()) Drain();
+                const std::size_t take = std::min(rest.size(), staging_.size() - staged_);
+                std::memcpy(staging_.data() + staged_, rest.data(), take);
+                staged_ += take;
+                rest.remove_prefix(take);
+            }
+            std::string().swap(f.buffer);
+        }
+        Drain();
+        held_ = 0;
+    }
+
+    void Drain() {
+        const char* p = staging_.data();
+        std::size_t left = staged_;
+        while (left > 0) {
+            const ssize_t w = ::write(spill_.Get(), p, left);
+            if (w < 0 && errno == EINTR) continue;
+            if (w <= 0) throw EWriteError(ctx_.Request().output, w < 0 ? errno : ENOSPC);
+            p += w;
+            left -= static_cast<std::size_t>(w);
+        }
+        spillEnd_ += staged_;
+        staged_ = 0;
+    }
+
+    RunContext& ctx_;
+    const std::string_view eol_;
+    std::string folder_, prefix_;
+    std::string key_;  // reused for every line
+    std::unordered_map<std::string, std::size_t> byKey_;
+    std::vector<File> files_;  // in the order their first line came
+    std::size_t held_ = 0;     // capacity of the buffers
+    TFd spill_;
+    TRawBuffer staging_;
+    std::size_t staged_ = 0;
+    std::uint64_t spillEnd_ = 0;
+};
+
+}  // namespace
+
+void SetDomainBuffersForTesting(std::size_t bytes) noexcept { gBuffers = bytes == 0 ? kBuffers : bytes; }
+
+void RunSplitByDomain(RunContext& ctx) {
+    DomainSink sink(ctx);
+    ReadSources(ctx, sink);
+    sink.CommitAll();
+}
+
+}  // namespace tidy::detail
