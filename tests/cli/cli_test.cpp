@@ -161,6 +161,8 @@ TEST_F(CliTest, MemoryBudgetAndSpillFolder) {
     ExpectUsage(Cli({"sort", "--memory", "lots", "-o", out, a}), "--memory must be a size of 1M or more");
     ExpectUsage(Cli({"group", "--memory", "1G", "--memory", "2G", "-o", out, a}), "option --memory given twice");
     ExpectUsage(Cli({"merge", "--memory", "1G", "-o", out, a}), "option --memory does not apply to merge");
+    ExpectUsage(Cli({"dedupe", "--keep-order", "--memory", "1G", "-o", out, a}),
+                "option --memory does not apply to dedupe --keep-order");
     ExpectUsage(Cli({"split", "--size", "2", "--temp-dir", spill, "-o", out, a}), "option --temp-dir does not apply to split");
 }
 

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
 #include <random>
 #include <string>
 #include <utility>
@@ -209,6 +211,23 @@ TEST_P(RemovedAsInMemory, BothFilesByteForByte) {
 }
 
 INSTANTIATE_TEST_SUITE_P(OneOrSeveralPasses, RemovedAsInMemory, ::testing::Values(std::size_t{0}, std::size_t{3}));
+
+// A spilled run into standard output: the stream holds only a share of the
+// budget in memory and the rest in its own file, and gets every byte.
+TEST_F(SpillTest, IntoStandardOutputGivesTheSameBytes) {
+    const std::string stream = d_ / "stream.txt";
+    const int fd = ::open(stream.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    ASSERT_GE(fd, 0);
+    auto r = Spilling(Treatment::Dedupe, "-");
+    r.allowStreams = true;
+    r.standardOutput = fd;
+    const tidy::RunResult res = tidy::Run(r);
+    ::close(fd);
+    ASSERT_EQ(res.status, RunStatus::Done) << StatusName(res.status);
+    EXPECT_GE(res.partsSpilled, 4u);
+    EXPECT_EQ(res.streamsWritten, 1u);
+    EXPECT_TRUE(SameBytes(ReadFile(stream), Expected(Treatment::Dedupe, lines_)));
+}
 
 // A budget that holds the whole list leaves the spill folder alone, also
 // when that folder does not exist.

@@ -54,6 +54,9 @@ constexpr std::size_t kMaxPartLines = 0xFFFFFFFFu;
 // the list is sorted.
 constexpr std::uint64_t kRecordBytes = sizeof(TStringList::Line);
 constexpr std::uint64_t kKeyBytes = 8;
+// What a stream output of group, sort or dedupe holds in memory at most
+// until the commit (and no more than a sixteenth of the budget).
+constexpr std::uint64_t kStreamHold = std::uint64_t{16} << 20;
 
 class HoldingSink;
 void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink);
@@ -270,11 +273,15 @@ void RunHolding(RunContext& ctx) {
     // Created first so that an output that cannot be written is reported
     // before the sources are read; the target itself is replaced only by
     // the commit at the end.
-    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output);
-    std::unique_ptr<TLineWriter> removed;
-    if (treatment == Treatment::Dedupe && !request.removedPath.empty()) removed = OpenOutput(ctx, request.removedPath);
-
+    // A stream output holds its bytes until the commit: in memory only a
+    // share that the budget's slack covers, the rest in a file.
     const MemoryPlan plan = PlanMemory(request.memoryBudget);
+    const std::size_t hold = static_cast<std::size_t>(std::min<std::uint64_t>(kStreamHold, plan.budget / 16));
+    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output, std::size_t{1} << 20, hold);
+    std::unique_ptr<TLineWriter> removed;
+    if (treatment == Treatment::Dedupe && !request.removedPath.empty())
+        removed = OpenOutput(ctx, request.removedPath, std::size_t{1} << 20, hold);
+
     SpilledParts parts(request.spillFolder.empty() ? DefaultSpillFolder() : request.spillFolder, plan,
                        SortKey(treatment), treatment == Treatment::Dedupe);
     TStringList list;
