@@ -102,7 +102,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 # Targets: time ratio, and the memory limit in kB.
 time_target() {
   case $1 in
-    group|sort|dedupe) echo 0.25 ;;
+    group|sort|dedupe) echo 0.15 ;;
     merge) echo 4 ;;
     split) echo 1.5 ;;
     exclude) echo 0.2 ;;

@@ -15,8 +15,6 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(cd "$here/.." && pwd)
-gen=${QUILLON_GEN_ADDRESSES:-$repo/../shared/tools/gen_addresses.py}
-[ -f "$gen" ] || gen=/work/shared/tools/gen_addresses.py
 lines=${LINES:-10000000}
 runs=${RUNS:-3}
 dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
@@ -27,7 +25,8 @@ export LC_ALL=C
 command -v farm-bench >/dev/null || { echo "keep-order.sh: farm-bench is missing" >&2; exit 1; }
 
 . "$here/bench-data.sh"
-bench_data "$dir" "$lines" "$gen"
+bench_generator || exit 1
+bench_data "$dir" "$lines"
 work=$dir/keep-order
 mkdir -p "$work"
 trap 'rm -rf "$work"' EXIT

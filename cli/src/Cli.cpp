@@ -77,6 +77,12 @@ constexpr std::string_view kHelp =
     "                           input order (not sorted)\n"
     "  --exclusion FILE         exclude: the file of addresses to leave out\n"
     "  --keyword TEXT           delete: the text whose lines are removed\n"
+    "  --memory SIZE            group, sort, dedupe: the memory the list may take\n"
+    "                           (e.g. 512M, 2G; at least 1M); by default half of\n"
+    "                           the memory available; a longer list is sorted in\n"
+    "                           parts kept in temporary files\n"
+    "  --temp-dir DIR           group, sort, dedupe: the folder of those files\n"
+    "                           (default $TMPDIR, or /tmp)\n"
     "  --removed FILE           dedupe, exclude, delete: also write the lines\n"
     "                           removed to FILE (\"-\": standard output)\n"
     "  --eol crlf|lf            the line end written (default crlf)\n"
@@ -147,6 +153,8 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
     request.keepOrder = o.keepOrder;
     if (o.removed) request.removedPath = *o.removed;
     request.lineEnd = o.lineEnd;
+    request.memoryBudget = o.memory;
+    if (o.tempDir) request.spillFolder = *o.tempDir;
     request.allowStreams = true;
     request.standardInput = streams.in;
     request.standardOutput = streams.out;

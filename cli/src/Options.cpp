@@ -24,7 +24,10 @@ std::string ProblemText(tidy::FieldProblem problem) {
     return "a field is blank";
 }
 
-enum class Opt { Output, Size, ByDomain, Exclusion, Keyword, KeepOrder, Removed, Eol, SkipUnreadable, Progress, Help, Version };
+enum class Opt {
+    Output, Size, ByDomain, Exclusion, Keyword, KeepOrder, Removed, Eol, SkipUnreadable, Memory, TempDir, Progress,
+    Help, Version
+};
 
 struct OptionSpec {
     Opt id;
@@ -46,6 +49,9 @@ const std::vector<OptionSpec>& Specs() {
         {Opt::Removed, "--removed", "", true, {Treatment::Dedupe, Treatment::Exclude, Treatment::Delete}},
         {Opt::Eol, "--eol", "", true, {}},
         {Opt::SkipUnreadable, "--skip-unreadable", "", false, {}},
+        // The treatments that hold the list and sort it.
+        {Opt::Memory, "--memory", "", true, {Treatment::Group, Treatment::Sort, Treatment::Dedupe}},
+        {Opt::TempDir, "--temp-dir", "", true, {Treatment::Group, Treatment::Sort, Treatment::Dedupe}},
         {Opt::Progress, "--progress", "", false, {}},
         {Opt::Help, "--help", "-h", false, {}},
         {Opt::Version, "--version", "", false, {}},
@@ -128,7 +134,7 @@ Options Parse(int argc, char** argv, int standardOutput) {
     o.treatment = *treatment;
     o.treatmentName = tidy::TreatmentName(*treatment);
 
-    std::optional<std::string> size, eol;
+    std::optional<std::string> size, eol, memory;
     bool optionsEnded = false;
     for (std::size_t i = 1; i < args.size(); ++i) {
         const std::string_view a = args[i];
@@ -177,6 +183,8 @@ Options Parse(int argc, char** argv, int standardOutput) {
             case Opt::Removed: setOnce(o.removed); break;
             case Opt::Eol: setOnce(eol); break;
             case Opt::SkipUnreadable: o.skipUnreadable = true; break;
+            case Opt::Memory: setOnce(memory); break;
+            case Opt::TempDir: setOnce(o.tempDir); break;
             case Opt::Progress: o.progress = true; break;
             case Opt::Help: o.help = true; break;
             case Opt::Version: o.version = true; break;
@@ -192,6 +200,16 @@ Options Parse(int argc, char** argv, int standardOutput) {
         else
             throw UsageError{"--eol takes lf or crlf, not " + Quote(*eol)};
     }
+    if (memory) {
+        const std::optional<std::uint64_t> bytes = tidy::ParseMemorySize(*memory);
+        if (!bytes || *bytes < tidy::kMinMemoryBudget)
+            throw UsageError{"--memory must be a size of 1M or more, such as 512M or 2G: " + Quote(*memory)};
+        // Keeping the input order holds every line in a hash set, which has
+        // no part to spill.
+        if (o.keepOrder) throw UsageError{"option --memory does not apply to dedupe --keep-order"};
+        o.memory = *bytes;
+    }
+    if (o.tempDir && o.tempDir->empty()) throw UsageError{"--temp-dir needs a folder"};
     // Split names its files after the output; every other treatment writes
     // to standard output when no output is given.
     if (o.treatment == Treatment::Split) {

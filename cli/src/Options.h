@@ -2,6 +2,7 @@
 // quillon-cli's command line: the treatment first, then its options and
 // sources in any order. Parse throws UsageError with the message shown
 // before the usage.
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,6 +29,8 @@ struct Options {
     std::optional<std::string> removed;
     LineEnd lineEnd = LineEnd::CrLf;
     bool skipUnreadable = false;
+    std::uint64_t memory = 0;  // 0: the default budget
+    std::optional<std::string> tempDir;
     bool progress = false;
     bool help = false;
     bool version = false;

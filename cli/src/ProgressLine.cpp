@@ -14,6 +14,8 @@ const char* PhaseName(tidy::Phase phase) {
         case tidy::Phase::Transforming: return "transforming";
         case tidy::Phase::Sorting: return "sorting";
         case tidy::Phase::Writing: return "writing";
+        case tidy::Phase::Spilling: return "spilling";
+        case tidy::Phase::Merging: return "merging";
     }
     return "working";
 }

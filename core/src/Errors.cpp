@@ -48,3 +48,6 @@ EWriteError::EWriteError(const StreamName& name, int code)
 
 EWriteError::EWriteError(const std::string& path, int code)
     : EFileError("Stream write error", AbsolutePath(path), SystemReason(code), code) {}
+
+EWriteError::EWriteError(const std::string& path, const std::string& reason, int code)
+    : EFileError("Stream write error", AbsolutePath(path), reason, code) {}

@@ -3,10 +3,8 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -17,6 +15,7 @@
 #include "quillon/core/Errors.h"
 #include "quillon/core/FolderLock.h"
 #include "quillon/core/PathUtil.h"
+#include "TempName.h"
 
 namespace {
 
@@ -107,26 +106,6 @@ bool AppendOnly(const std::string& folder) {
     TFd fd(::open(OrCurrent(folder), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     int flags = 0;
     return fd && ::ioctl(fd.Get(), FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL);
-}
-
-// folder + ".quillon-" + six random letters and digits.
-std::string TempName(const std::string& folder) {
-    static constexpr char kChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    static std::atomic<unsigned> counter{0};
-    unsigned char rnd[6];
-    if (::getrandom(rnd, sizeof rnd, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof rnd)) {
-        timespec ts{};
-        ::clock_gettime(CLOCK_MONOTONIC, &ts);
-        unsigned long long x = static_cast<unsigned long long>(ts.tv_nsec) ^
-                               (static_cast<unsigned long long>(::getpid()) << 32) ^ (counter++ * 0x9E3779B97F4A7C15ull);
-        for (unsigned char& b : rnd) {
-            b = static_cast<unsigned char>(x);
-            x >>= 8;
-        }
-    }
-    std::string name = folder + ".quillon-";
-    for (unsigned char b : rnd) name += kChars[b % (sizeof kChars - 1)];
-    return name;
 }
 
 // Links the unnamed file `fd` under `path`; 0 or the errno value.

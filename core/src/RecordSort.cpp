@@ -9,6 +9,7 @@
 
 #include "quillon/core/Compare.h"
 #include "quillon/core/Errors.h"
+#include "quillon/core/MemoryBlock.h"
 
 namespace {
 
@@ -48,19 +49,20 @@ inline std::uint64_t KeyBytes(std::string_view s, std::size_t depth) noexcept {
 
 class RecordSorter {
 public:
-    RecordSorter(TStringList::Line* lines, std::uint64_t* keys, TStringList::KeyFn key, const std::atomic<bool>* abort)
-        : lines_(lines), keys_(keys), key_(key), abort_(abort) {}
+    RecordSorter(TStringList::Line* lines, std::uint64_t* keys, TStringList::KeyFn key, const std::atomic<bool>* abort,
+                 TEqualOrder equal)
+        : lines_(lines), keys_(keys), key_(key), abort_(abort), byTag_(equal == TEqualOrder::ByTag) {}
 
     void Run(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
             keys_[i] = KeyBytes(KeyOf(lines_[i]), 0);
             Tick();
         }
-        std::vector<Range> todo{{0, n, 0, 0}};
-        while (!todo.empty()) {
-            const Range r = todo.back();
-            todo.pop_back();
-            SortRange(r, todo);
+        todo_.push_back({0, n, 0, 0, false});
+        while (!todo_.empty()) {
+            const Range r = todo_.back();
+            todo_.pop_back();
+            SortRange(r);
         }
         ResolveTies();
     }
@@ -78,9 +80,12 @@ private:
     }
     // Every line of [a, b) agrees, folded and padded with zeros, on the
     // bytes before depth + byte; the keys hold the bytes from `depth` on.
+    // In a range of tags the lines are equal and the keys hold their tags
+    // in their first four bytes.
     struct Range {
         std::size_t a, b, depth;
         unsigned byte;
+        bool tags;
     };
     // Runs of equal keys in finished short ranges; their order needs the
     // lines' bytes. They wait in batches, so that the lines of the next runs
@@ -89,21 +94,24 @@ private:
         std::size_t a, b, depth;
     };
     static constexpr std::size_t kSmall = 24;
+    static constexpr std::size_t kDistributeAhead = 8;  // records
     static constexpr std::size_t kTieBatch = 512;
     static constexpr std::size_t kTieAhead = 8;
 
     std::string_view KeyOf(const Line& l) const { return key_(l.View()); }
 
-    void SortRange(Range r, std::vector<Range>& todo) {
+    void SortRange(Range r) {
         std::size_t a = r.a, depth = r.depth;
         const std::size_t b = r.b;
         unsigned byte = r.byte;
+        const bool tags = r.tags;
         for (;;) {
             if (b - a <= kSmall) {
-                InsertionSort(a, b, depth);
+                InsertionSort(a, b, depth, tags);
                 return;
             }
             if (byte == 8) {
+                if (tags) return;  // equal tags: any order
                 depth += 8;
                 byte = 0;
                 for (std::size_t i = a; i < b; ++i) {
@@ -120,7 +128,7 @@ private:
             }
             const unsigned first = (keys_[a] >> shift) & 0xFF;
             if (count[first] == b - a) {  // one byte value: nothing moves
-                if (first == 0) a = SplitEnded(a, b, depth + byte);
+                if (first == 0 && !tags) a = SplitEnded(a, b, depth + byte);
                 ++byte;
                 continue;
             }
@@ -129,8 +137,8 @@ private:
             for (unsigned d = 0; d < 256; ++d) {
                 std::size_t start = pos;
                 pos += count[d];
-                if (d == 0 && count[d] > 1) start = SplitEnded(start, pos, depth + byte);
-                if (pos - start > 1) todo.push_back({start, pos, depth, byte + 1});
+                if (d == 0 && count[d] > 1 && !tags) start = SplitEnded(start, pos, depth + byte);
+                if (pos - start > 1) todo_.push_back({start, pos, depth, byte + 1, tags});
             }
             return;
         }
@@ -157,6 +165,10 @@ private:
                 Line l = lines_[head[d]];
                 do {
                     const std::size_t h = head[dk]++;
+                    // Each bucket fills from its front: the slots it fills
+                    // next come into the cache meanwhile.
+                    __builtin_prefetch(&keys_[h + kDistributeAhead], 1);
+                    __builtin_prefetch(&lines_[h + kDistributeAhead], 1);
                     std::swap(k, keys_[h]);
                     std::swap(l, lines_[h]);
                     dk = (k >> shift) & 0xFF;
@@ -171,7 +183,9 @@ private:
 
     // Lines of [a, b) whose zero byte at `at` is padding end exactly there
     // (a shorter one would have been split off at its own end): they are
-    // equal and go first. Returns where the lines that go on begin.
+    // equal and go first; when asked, they are then sorted by the bytes of
+    // their tags as by four more key bytes (one domain may hold millions of
+    // lines). Returns where the lines that go on begin.
     std::size_t SplitEnded(std::size_t a, std::size_t b, std::size_t at) {
         std::size_t mid = a;
         for (std::size_t i = a; i < b; ++i) {
@@ -180,20 +194,41 @@ private:
             std::swap(lines_[i], lines_[mid]);
             ++mid;
         }
+        if (byTag_ && mid - a > 1) TagKeys(a, mid, at);
         return mid;
     }
 
-    // Lines whose keys agree, zero-padded, up to depth + 8: compare on from
-    // where the shorter one may end.
-    bool Less(const Line& x, const Line& y, std::size_t depth) const {
-        const std::string_view sx = KeyOf(x), sy = KeyOf(y);
-        const std::size_t from = std::min({depth + 8, sx.size(), sy.size()});
-        return cmp::CompareText(sx.substr(from), sy.substr(from)) < 0;
+    // Equal lines go on as a range of tags: their keys become their tags
+    // less the least of them, shifted up so that the first key byte is the
+    // first that tells them apart.
+    void TagKeys(std::size_t a, std::size_t b, std::size_t depth) {
+        std::uint32_t lo = TagOrder(lines_[a]), hi = lo;
+        for (std::size_t i = a; i < b; ++i) {
+            lo = std::min(lo, TagOrder(lines_[i]));
+            hi = std::max(hi, TagOrder(lines_[i]));
+            Tick();
+        }
+        const int shift = hi == lo ? 32 : __builtin_clzll(std::uint64_t{hi} - lo);
+        for (std::size_t i = a; i < b; ++i) {
+            keys_[i] = (std::uint64_t{TagOrder(lines_[i])} - lo) << shift;
+            Tick();
+        }
+        todo_.push_back({a, b, depth, 0, true});
     }
 
-    // Sorts a short range by its keys; runs of equal keys are left for
-    // ResolveTies().
-    void InsertionSort(std::size_t a, std::size_t b, std::size_t depth) {
+    static std::uint32_t TagOrder(const Line& l) noexcept { return static_cast<std::uint32_t>(l.tag); }
+
+    // Lines whose keys agree, zero-padded, up to depth + 8: compare on from
+    // where the shorter one may end.
+    bool Less(std::string_view sx, const Line& x, std::string_view sy, const Line& y, std::size_t depth) const {
+        const std::size_t from = std::min({depth + 8, sx.size(), sy.size()});
+        const int c = cmp::CompareText(sx.substr(from), sy.substr(from));
+        return c < 0 || (c == 0 && byTag_ && TagOrder(x) < TagOrder(y));
+    }
+
+    // Sorts a short range by its keys; runs of equal keys of lines are left
+    // for ResolveTies(), equal tags stay as they are.
+    void InsertionSort(std::size_t a, std::size_t b, std::size_t depth, bool tags) {
         for (std::size_t i = a + 1; i < b; ++i) {
             const std::uint64_t k = keys_[i];
             const Line l = lines_[i];
@@ -206,6 +241,7 @@ private:
             keys_[j] = k;
             lines_[j] = l;
         }
+        if (tags) return;
         for (std::size_t s = a; s < b;) {
             std::size_t e = s + 1;
             while (e < b && keys_[e] == keys_[s]) ++e;
@@ -231,14 +267,23 @@ private:
             if (t + kTieAhead < n) Prefetch(ties_[t + kTieAhead]);
             const Tie& tie = ties_[t];
             Tick();
-            for (std::size_t i = tie.a + 1; i < tie.b; ++i) {
-                const Line l = lines_[i];
+            // The keys of the run, found once (a key function may search
+            // its line).
+            Line* run = lines_ + tie.a;
+            const std::size_t m = tie.b - tie.a;
+            std::string_view keyOf[kSmall];
+            for (std::size_t i = 0; i < m; ++i) keyOf[i] = KeyOf(run[i]);
+            for (std::size_t i = 1; i < m; ++i) {
+                const Line l = run[i];
+                const std::string_view k = keyOf[i];
                 std::size_t j = i;
-                while (j > tie.a && Less(l, lines_[j - 1], tie.depth)) {
-                    lines_[j] = lines_[j - 1];
+                while (j > 0 && Less(k, l, keyOf[j - 1], run[j - 1], tie.depth)) {
+                    run[j] = run[j - 1];
+                    keyOf[j] = keyOf[j - 1];
                     --j;
                 }
-                lines_[j] = l;
+                run[j] = l;
+                keyOf[j] = k;
             }
         }
         ties_.clear();
@@ -248,15 +293,23 @@ private:
     std::uint64_t* keys_;
     TStringList::KeyFn key_;
     const std::atomic<bool>* abort_;
+    const bool byTag_;
     std::uint32_t untilPoll_ = kPollEvery;
+    std::vector<Range> todo_;
     std::vector<Tie> ties_;
 };
 
 }  // namespace
 
 void SortLineRecords(TStringList::Line* lines, std::size_t n, TStringList::KeyFn key,
-                     const std::atomic<bool>* abort) {
+                     const std::atomic<bool>* abort, TEqualOrder equal, std::uint64_t* keys) {
     if (n < 2) return;
-    std::vector<std::uint64_t> keys(n);
-    RecordSorter(lines, keys.data(), key, abort).Run(n);
+    // Keys of its own take fresh pages of the system, huge ones for a long
+    // list, which come cleared: a vector would clear them once more.
+    std::shared_ptr<char> own;
+    if (!keys) {
+        own = AllocateBlock(n * sizeof(std::uint64_t));
+        keys = reinterpret_cast<std::uint64_t*>(own.get());
+    }
+    RecordSorter(lines, keys, key, abort, equal).Run(n);
 }

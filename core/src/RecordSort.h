@@ -7,7 +7,10 @@
 #include "quillon/core/StringList.h"
 
 // Sorts lines[0, n) ascending by key(line); lines whose keys compare equal
-// end up in no particular order. Extra memory: 8 bytes a line. Throws
-// EAbort, leaving the records in some order, when `abort` becomes true.
+// end up in no particular order, or with TEqualOrder::ByTag in ascending
+// order of their tags read as unsigned numbers. Extra memory: 8 bytes a
+// line, in `keys` when given (room for n keys). Throws EAbort, leaving the
+// records in some order, when `abort` becomes true.
 void SortLineRecords(TStringList::Line* lines, std::size_t n, TStringList::KeyFn key,
-                     const std::atomic<bool>* abort);
+                     const std::atomic<bool>* abort, TEqualOrder equal = TEqualOrder::Any,
+                     std::uint64_t* keys = nullptr);

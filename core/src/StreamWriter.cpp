@@ -41,8 +41,9 @@ TStreamWriter::TStreamWriter(int fd, std::string name, std::size_t bufferSize, s
     buf_.Allocate(bufferSize_);
 }
 
-TStreamWriter::TStreamWriter(const std::string& path, const std::atomic<bool>* abort, std::size_t bufferSize)
-    : TLineWriter(path), fd_(-1), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize) {
+TStreamWriter::TStreamWriter(const std::string& path, const std::atomic<bool>* abort, std::size_t bufferSize,
+                             std::size_t holdInMemory)
+    : TLineWriter(path), fd_(-1), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize), holdInMemory_(holdInMemory) {
     // O_NONBLOCK: a FIFO without a reader answers ENXIO at once instead of
     // blocking where no stop request could reach the wait.
     for (;;) {

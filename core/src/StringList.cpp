@@ -209,10 +209,44 @@ void TStringList::SortByKey(KeyFn key, const std::atomic<bool>* abort) {
     SortLineRecords(lines_.data(), lines_.size(), key, abort);
 }
 
-void TStringList::SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort) {
+void TStringList::SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort,
+                            TEqualOrder equal, std::uint64_t* keys) {
     if (last > lines_.size()) last = lines_.size();
     if (first >= last) return;
-    SortLineRecords(lines_.data() + first, last - first, key, abort);
+    SortLineRecords(lines_.data() + first, last - first, key, abort, equal, keys);
+}
+
+void TStringList::Distribute(std::vector<std::uint8_t>& pieceOf, const std::vector<std::size_t>& ends,
+                             const std::atomic<bool>* abort) {
+    std::vector<std::size_t> head(ends.size());
+    for (std::size_t p = 1; p < ends.size(); ++p) head[p] = ends[p - 1];
+    // The flag is read once some 65536 lines were put in place, between
+    // two cycles of moves, where no line is held outside the list.
+    std::size_t moved = 0;
+    for (std::size_t p = 0; p < ends.size(); ++p) {
+        while (head[p] < ends[p]) {
+            if (++moved >= (std::size_t{1} << 16)) {
+                moved = 0;
+                if (abort && abort->load(std::memory_order_relaxed)) throw EAbort();
+            }
+            const std::size_t i = head[p];
+            std::uint8_t d = pieceOf[i];
+            if (d == p) {
+                ++head[p];
+                continue;
+            }
+            Line l = lines_[i];
+            do {  // the line goes to its piece, the one there comes along
+                const std::size_t h = head[d]++;
+                std::swap(l, lines_[h]);
+                std::swap(d, pieceOf[h]);
+                ++moved;
+            } while (d != p);
+            lines_[i] = l;
+            pieceOf[i] = d;
+            ++head[p];
+        }
+    }
 }
 
 void TStringList::SetSorted(bool on) {

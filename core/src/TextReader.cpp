@@ -17,8 +17,8 @@ constexpr std::size_t kKeepBlock = std::size_t{16} << 20;
 
 }  // namespace
 
-TTextReader::TTextReader(TSourceFile& file, Blocks blocks, std::size_t step)
-    : file_(file), blocks_(blocks), step_(std::max<std::size_t>(step, 64)) {}
+TTextReader::TTextReader(TSourceFile& file, Blocks blocks, std::size_t step, std::size_t blockLimit)
+    : file_(file), blocks_(blocks), step_(std::max<std::size_t>(step, 64)), blockLimit_(blockLimit) {}
 
 const std::string& TTextReader::Path() const noexcept { return file_.Path(); }
 
@@ -41,6 +41,7 @@ void TTextReader::MakeRoom() {
         if (blocks_ == Blocks::Keep) {
             const std::uint64_t size = file_.Size();
             first = size > 0 ? static_cast<std::size_t>(size) + 1 : kKeepBlock;
+            if (blockLimit_ > 0) first = std::min(first, blockLimit_);
         }
         NewBlock(first, 0, 0);
         return;
@@ -58,7 +59,7 @@ void TTextReader::MakeRoom() {
     if (end_ < capacity_) return;
     // The file grew, or its size was not known: a further block, at least
     // twice the line that is being read.
-    NewBlock(std::max(kKeepBlock, carry * 2), begin_, carry);
+    NewBlock(std::max(blockLimit_ > 0 ? blockLimit_ : kKeepBlock, carry * 2), begin_, carry);
 }
 
 bool TTextReader::Next(std::string_view& chunk) {

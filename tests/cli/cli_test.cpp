@@ -137,6 +137,35 @@ TEST_F(CliTest, GroupSortDedupe) {
     EXPECT_TRUE(Contains(text, "\r\nc@qq.com\r\n"));
 }
 
+// Group, sort and dedupe take a memory budget and a spill folder: a list
+// longer than the budget comes out the same, and a spill folder that is
+// missing is named in the error.
+TEST_F(CliTest, MemoryBudgetAndSpillFolder) {
+    std::string many;
+    for (int i = 0; i < 60000; ++i) many += "user" + std::to_string((i * 7919) % 60000) + "@example.com\r\n";
+    const std::string big = d.Write("big.txt", many);
+    ASSERT_EQ(Cli({"sort", "-o", d / "whole.txt", big}).code, 0);
+    const std::string spill = d.MakeDir("spill");
+    const auto r = Cli({"sort", "--memory", "1M", "--temp-dir", spill, "-o", out, big});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_TRUE(ReadFile(out) == ReadFile(d / "whole.txt"));
+    EXPECT_TRUE(d.Entries("spill").empty());
+
+    const auto missing = Cli({"dedupe", "--memory=1m", "--temp-dir=" + d / "none", "-o", d / "new.txt", big});
+    EXPECT_EQ(missing.code, 1);
+    EXPECT_TRUE(Contains(missing.err, "quillon-cli: error: cannot write \"" + d / "none" + "\": No such file or directory;"))
+        << missing.err;
+    EXPECT_FALSE(Exists(d / "new.txt"));
+
+    ExpectUsage(Cli({"sort", "--memory", "512K", "-o", out, a}), "--memory must be a size of 1M or more, such as 512M or 2G: \"512K\"");
+    ExpectUsage(Cli({"sort", "--memory", "lots", "-o", out, a}), "--memory must be a size of 1M or more");
+    ExpectUsage(Cli({"group", "--memory", "1G", "--memory", "2G", "-o", out, a}), "option --memory given twice");
+    ExpectUsage(Cli({"merge", "--memory", "1G", "-o", out, a}), "option --memory does not apply to merge");
+    ExpectUsage(Cli({"dedupe", "--keep-order", "--memory", "1G", "-o", out, a}),
+                "option --memory does not apply to dedupe --keep-order");
+    ExpectUsage(Cli({"split", "--size", "2", "--temp-dir", spill, "-o", out, a}), "option --temp-dir does not apply to split");
+}
+
 TEST_F(CliTest, SplitWritesNumberedFiles) {
     const auto r = Cli({"split", "--size", "3", "-o", d / "part.csv", a, b});
     EXPECT_EQ(r.code, 0) << r.err;

@@ -98,6 +98,98 @@ TEST_P(SortCrossCheck, ListsAcrossIndexWidths) {
 
 INSTANTIATE_TEST_SUITE_P(Keys, SortCrossCheck, ::testing::Values(nullptr, &AfterAt, &LastThree));
 
+// Sorting with equal keys ordered by tag, each line tagged with its place,
+// is a stable sort: line for line what std::stable_sort gives.
+void StableCrossCheck(const std::vector<std::string>& lines, TStringList::KeyFn key) {
+    TStringList list;
+    for (std::size_t i = 0; i < lines.size(); ++i) list.AddWithTag(lines[i], static_cast<std::int32_t>(i));
+    std::vector<std::size_t> expected(lines.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = i;
+    std::stable_sort(expected.begin(), expected.end(), [&](std::size_t a, std::size_t b) {
+        return cmp::CompareText(key(lines[a]), key(lines[b])) < 0;
+    });
+    list.SortRange(0, list.Count(), key, nullptr, TEqualOrder::ByTag);
+    ASSERT_EQ(list.Count(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        ASSERT_EQ(static_cast<std::size_t>(list.Record(i).tag), expected[i]) << "at " << i << ": '" << list[i] << "'";
+}
+
+class StableSort : public ::testing::TestWithParam<TStringList::KeyFn> {};
+
+TEST_P(StableSort, EqualKeysKeepTheOrderOfTheirTags) {
+    std::mt19937 rng(77);
+    for (int round = 0; round < 200; ++round) StableCrossCheck(RandomLines(rng, rng() % 300), GetParam());
+    for (std::size_t n : {4097u, 65537u}) StableCrossCheck(RandomLines(rng, n), GetParam());
+}
+
+// Thousands of lines that differ only in case, among a few others: the
+// long runs of equal lines, both those that end together and those told
+// apart only by comparing, come out in input order.
+TEST_P(StableSort, LongRunsOfEqualLines) {
+    std::vector<std::string> lines;
+    for (int i = 0; i < 5000; ++i) {
+        lines.push_back(i % 3 ? "Same@Example.com" : "same@example.COM");
+        if (i % 7 == 0) lines.push_back(i % 2 ? "" : "a-much-longer-line@example.com");
+        if (i % 11 == 0) lines.push_back("other" + std::to_string(i % 4) + "@example.com");
+    }
+    StableCrossCheck(lines, GetParam());
+}
+
+// Tags that repeat leave equal lines in some order among themselves, and
+// the list is sorted all the same.
+TEST_P(StableSort, RepeatedTagsStillSort) {
+    std::mt19937 rng(3);
+    const std::vector<std::string> lines = RandomLines(rng, 5000);
+    TStringList list;
+    for (std::size_t i = 0; i < lines.size(); ++i) list.AddWithTag(lines[i], static_cast<std::int32_t>(i % 3) - 1);
+    list.SortRange(0, list.Count(), GetParam(), nullptr, TEqualOrder::ByTag);
+    ASSERT_EQ(list.Count(), lines.size());
+    for (std::size_t i = 1; i < list.Count(); ++i) {
+        const int c = cmp::CompareText(GetParam()(list[i - 1]), GetParam()(list[i]));
+        ASSERT_LE(c, 0) << i;
+        if (c == 0) {
+            ASSERT_LE(static_cast<std::uint32_t>(list.Record(i - 1).tag), static_cast<std::uint32_t>(list.Record(i).tag)) << i;
+        }
+    }
+}
+
+// Distribute moves every line into the range of its piece, keeping every
+// line with its tag; empty pieces and lines already in place included.
+TEST(ListDistribute, EveryLineLandsInItsPiece) {
+    std::mt19937 rng(21);
+    for (const std::size_t pieces : {1u, 2u, 5u, 16u}) {
+        TStringList list;
+        std::vector<std::uint8_t> pieceOf;
+        std::vector<std::size_t> counts(pieces, 0);
+        for (int i = 0; i < 3000; ++i) {
+            // Piece 1 stays empty when there are more than two.
+            std::uint8_t p = static_cast<std::uint8_t>(rng() % pieces);
+            if (pieces > 2 && p == 1) p = 0;
+            list.AddWithTag("line" + std::to_string(i), i);
+            pieceOf.push_back(p);
+            ++counts[p];
+        }
+        const std::vector<std::uint8_t> original = pieceOf;
+        std::vector<std::size_t> ends(pieces);
+        std::size_t sum = 0;
+        for (std::size_t p = 0; p < pieces; ++p) ends[p] = sum += counts[p];
+        list.Distribute(pieceOf, ends);
+        std::vector<bool> seen(list.Count(), false);
+        for (std::size_t p = 0, i = 0; p < pieces; ++p)
+            for (; i < ends[p]; ++i) {
+                const auto tag = static_cast<std::size_t>(list.Record(i).tag);
+                ASSERT_EQ(list[i], "line" + std::to_string(tag));
+                ASSERT_EQ(original[tag], p) << "line " << tag << " at " << i;
+                ASSERT_EQ(pieceOf[i], p);
+                ASSERT_FALSE(seen[tag]);
+                seen[tag] = true;
+            }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, StableSort,
+                         ::testing::Values(&TStringList::WholeLine, &AfterAt, &LastThree));
+
 TEST(ListSort, KeysThatEndInsideATieStillOrderByLength) {
     // 'a' and 'a' NUL agree on their first bytes read as zero-padded; they
     // differ only by length, and 'a' comes first.
@@ -155,6 +247,10 @@ TEST(SortAbort, LongOperationsStopWhenTheFlagIsSet) {
     std::atomic<bool> abort{true};
     EXPECT_THROW(list.Sort(&abort), EAbort);
     EXPECT_THROW(list.RemoveAdjacentDuplicates(&abort), EAbort);
+    std::vector<std::uint8_t> pieceOf(list.Count());
+    for (std::size_t i = 0; i < pieceOf.size(); ++i) pieceOf[i] = static_cast<std::uint8_t>(list[i].back() % 2);
+    const auto odd = static_cast<std::size_t>(std::count(pieceOf.begin(), pieceOf.end(), 1));
+    EXPECT_THROW(list.Distribute(pieceOf, {list.Count() - odd, list.Count()}, &abort), EAbort);
     EXPECT_EQ(list.Count(), 300000u);
     abort = false;
     list.Sort(&abort);

@@ -1,7 +1,13 @@
 // The treatments that hold the whole list: group by domain, sort and sort
 // without duplicates. The sources are read into blocks that stay where
 // they were read; the lines are 16-byte records viewing them, and sorting
-// moves records only.
+// moves records only. Each line is tagged with its place in the list and
+// the sort keeps equal lines in that order, so the result is defined to
+// the byte: the same whether the list is sorted whole in memory or, when
+// it is longer than the memory budget, in parts that are spilled to
+// temporary files and merged (SpilledParts.h).
+#include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -9,10 +15,13 @@
 #include <thread>
 #include <string_view>
 
+#include "Budget.h"
 #include "Output.h"
 #include "Sources.h"
+#include "SpilledParts.h"
 #include "Treatments.h"
 #include "quillon/core/Compare.h"
+#include "quillon/core/MemoryBlock.h"
 #include "quillon/core/StringList.h"
 
 namespace tidy::detail {
@@ -29,59 +38,128 @@ std::string_view DomainKey(std::string_view line) {
 }
 
 
-// Two halves sorted side by side are worth their thread from this many
-// lines on. Measured with quillon-cli sort on generated addresses (2 cores,
-// other work running): at 10,000,000 lines the halves took 0.90 times the
-// wall time of one sort of the whole; at 30,000, 100,000 and 1,000,000
-// lines the two were within the noise (0.95 to 1.06).
+// Pieces sorted side by side are worth their thread from this many lines
+// on. Measured with quillon-cli sort on generated addresses (2 cores,
+// other work running), when the list was cut in two halves: at 10,000,000
+// lines the halves took 0.90 times the wall time of one sort of the whole;
+// at 30,000, 100,000 and 1,000,000 lines the two were within the noise
+// (0.95 to 1.06).
 constexpr std::uint64_t kSplitFrom = 100000;
 
-// The reading loop's sink: every line becomes a record of the list, and
-// the first two folded bytes of its sort key are counted, so that the list
-// can then be cut into two halves that sort apart (Halve).
+// A part holds at most this many lines: the tags that keep its equal lines
+// in order are 32-bit numbers.
+constexpr std::size_t kMaxPartLines = 0xFFFFFFFFu;
+
+// What a line costs beside its bytes: its record, and its sort key while
+// the list is sorted.
+constexpr std::uint64_t kRecordBytes = sizeof(TStringList::Line);
+constexpr std::uint64_t kKeyBytes = 8;
+// What a stream output of group, sort or dedupe holds in memory at most
+// until the commit (and no more than a sixteenth of the budget).
+constexpr std::uint64_t kStreamHold = std::uint64_t{16} << 20;
+
+class HoldingSink;
+void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink);
+
+// The reading loop's sink: every line becomes a record of the list, tagged
+// with its place, and the first two folded bytes of its sort key are
+// counted, so that the list can then be cut into pieces that sort apart
+// (Cut). The memory the lines hold is counted against the budget;
+// before it would go over, the lines held so far are sorted and spilled as
+// a part, and the list starts again empty.
 class HoldingSink : public LineSink {
 public:
     static constexpr TTextReader::Blocks kBlocks = TTextReader::Blocks::Keep;
 
-    HoldingSink(TStringList& list, TStringList::KeyFn key, std::uint64_t bytes) : list_(list), key_(key) {
+    HoldingSink(RunContext& ctx, TStringList& list, TStringList::KeyFn key, std::uint64_t bytes,
+                const MemoryPlan& plan, SpilledParts& parts)
+        : ctx_(ctx), list_(list), key_(key), limit_(plan.HoldLimit()), readBlock_(plan.readBlock), parts_(parts) {
         histogram_.assign(std::size_t{1} << 16, 0);
-        // Room for a line every 8 bytes: pages of records that are never
-        // filled are never touched, so they cost no memory, and the list
-        // is not copied as it grows (for lines of 8 bytes or more).
-        list_.Reserve(static_cast<std::size_t>(bytes / 8 + 16));
+        // Room for a line every 8 bytes, or as many as the budget holds:
+        // pages of records that are never filled are never touched, so
+        // they cost no memory, and the list is not copied as it grows
+        // (for lines of 8 bytes or more).
+        list_.Reserve(static_cast<std::size_t>(std::min(bytes / 8, limit_ / (kRecordBytes + kKeyBytes)) + 16));
     }
 
+    // Read blocks hold at most this (less their padding), so that a part
+    // holds several.
+    std::size_t BlockLimit() const noexcept { return readBlock_ - TTextReader::kPadding; }
+
     void ChunkStart(std::string_view, const TTextReader& reader) {
-        if (reader.Block() != lastBlock_) {
-            lastBlock_ = reader.Block();
-            list_.KeepAlive(lastBlock_);
-        }
         reader_ = &reader;
+        if (reader.Block() != lastBlock_) Keep(reader);
     }
     void Line(std::string_view line, std::string_view, std::uint64_t) {
         // A line list's line holds at most 4 GiB.
         if (line.size() > 0xFFFFFFFFu) throw EReadError(reader_->Path(), std::string("a line is longer than 4 GiB"));
-        list_.AppendView(line);
+        const std::size_t n = list_.Count();
+        if (Held(n + 1) > limit_ || n == kMaxPartLines || (n == list_.Capacity() && !Grow())) Spill();
+        list_.AppendView(line, static_cast<std::int32_t>(static_cast<std::uint32_t>(list_.Count())));
         ++histogram_[Prefix(line)];
     }
 
-    // Moves every line whose key sorts before a bound that halves the list
-    // to the front; returns their count. Every line before the cut sorts
-    // before (or equal to none of) every line after it.
-    std::size_t Halve(const RunContext& ctx) {
+    // Sorts the lines held and writes them out as the next part; the list
+    // starts again with the block that is being read.
+    void Spill() {
+        if (list_.Empty()) return;
         const std::size_t n = list_.Count();
-        std::size_t below = 0;
-        std::uint32_t bound = 0;
-        for (; bound < (1u << 16) && below + histogram_[bound] <= n / 2; ++bound) below += histogram_[bound];
-        // The prefix where the half falls goes where it leaves the halves
-        // closer in size.
-        const std::size_t half = n / 2;
-        if (bound < (1u << 16) && below + histogram_[bound] - half < half - below) ++bound;
-        std::uint64_t seen = 0;
-        return list_.Partition([&](std::string_view line) {
-            if (++seen % kCancelEvery == 0) ctx.CheckCancel();
-            return Prefix(line) < bound;
-        });
+        ctx_.EnterPhase(Phase::Sorting);
+        SortHeld(ctx_, list_, *this);
+        // Dedupe keeps the first line of each run of equal lines; when the
+        // removed lines are written too, the merge drops them.
+        if (ctx_.Request().treatment == Treatment::Dedupe && ctx_.Request().removedPath.empty())
+            list_.RemoveAdjacentDuplicates(ctx_.CancelFlag());
+        ctx_.EnterPhase(Phase::Spilling);
+        parts_.Add(ctx_, list_);
+        touched_ = std::max(touched_, n);
+        list_.Clear();
+        std::fill(histogram_.begin(), histogram_.end(), 0);
+        lastBlock_.reset();
+        blockBytes_ = 0;
+        if (reader_) Keep(*reader_);
+        ctx_.EnterPhase(Phase::Reading);
+        ctx_.ReportLines(ctx_.Result().linesRead);
+    }
+    // Spills the last lines once the sources are read.
+    void SpillLast() {
+        reader_ = nullptr;  // gone with its source
+        Spill();
+        lastBlock_.reset();
+    }
+
+    // Cuts the list into at most `pieces` pieces of about equal size by
+    // the first two bytes of their keys, every line of a piece sorting
+    // before (or equal to none of) every line of a later one; returns
+    // where each piece ends. A prefix that many lines share stays one piece.
+    std::vector<std::size_t> Cut(const RunContext& ctx, std::size_t pieces) {
+        const std::size_t n = list_.Count();
+        std::vector<std::size_t> ends;
+        std::vector<std::uint8_t> pieceOf(std::size_t{1} << 16);
+        std::size_t below = 0;  // lines before the prefix
+        std::size_t start = 0;  // where the piece being filled begins
+        for (std::uint32_t prefix = 0; prefix < (1u << 16); ++prefix) {
+            // A piece ends where the next prefix would take it further past
+            // its share of the lines left than it falls short without it.
+            const std::size_t left = pieces - ends.size();
+            const std::size_t share = start + (n - start) / left;
+            if (left > 1 && below > start && below + histogram_[prefix] / 2 > share) {
+                ends.push_back(below);
+                start = below;
+            }
+            pieceOf[prefix] = static_cast<std::uint8_t>(ends.size());
+            below += histogram_[prefix];
+        }
+        ends.push_back(n);
+        // Each line's piece, found in the order the lines were read (their
+        // bytes lie one after the other), then the lines go to their pieces.
+        std::vector<std::uint8_t> piece(n);
+        for (std::size_t i = 0; i < n; ++i) {
+            if (i % kCancelEvery == 0) ctx.CheckCancel();
+            piece[i] = pieceOf[Prefix(list_[i])];
+        }
+        list_.Distribute(piece, ends, ctx.CancelFlag());
+        return ends;
     }
 
 private:
@@ -91,17 +169,100 @@ private:
         return static_cast<std::uint32_t>(cmp::FoldedPrefix(key_(line)) >> 48);
     }
 
+    void Keep(const TTextReader& reader) {
+        lastBlock_ = reader.Block();
+        list_.KeepAlive(lastBlock_);
+        blockBytes_ += reader.BlockSize();
+    }
+
+    // The memory held with `lines` lines: their blocks, the records touched
+    // so far (a cleared list keeps its pages) and the keys of their sort.
+    std::uint64_t Held(std::size_t lines) const noexcept {
+        return blockBytes_ + std::max(lines, touched_) * kRecordBytes + lines * kKeyBytes;
+    }
+
+    // A full list of records grows to twice its size when the budget
+    // holds the old records and their copies at once; false when it does
+    // not. (The new records' pages count once they are filled.)
+    bool Grow() {
+        const std::size_t n = list_.Count();
+        const std::size_t more = std::min<std::size_t>(std::max<std::size_t>(n, 16), kMaxPartLines - n);
+        if (Held(n) + n * kRecordBytes > limit_) return false;
+        list_.Reserve(n + more);
+        touched_ = n;  // the old records are gone, the copies fill the new ones
+        return true;
+    }
+
+    RunContext& ctx_;
     TStringList& list_;
     TStringList::KeyFn key_;
-    std::shared_ptr<char> lastBlock_;
-    std::vector<std::uint32_t> histogram_;  // lines per prefix
+    const std::uint64_t limit_;
+    const std::size_t readBlock_;
+    SpilledParts& parts_;
     const TTextReader* reader_ = nullptr;
+    std::shared_ptr<char> lastBlock_;
+    std::uint64_t blockBytes_ = 0;  // the blocks the list keeps alive
+    std::size_t touched_ = 0;       // records of an earlier part still in memory
+    std::vector<std::uint32_t> histogram_;  // lines per prefix
 };
 
-// Sorts the lines [first, last) by the treatment's key.
-void SortPart(const RunContext& ctx, TStringList& list, std::size_t first, std::size_t last) {
-    const TStringList::KeyFn key = ctx.Request().treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine;
-    list.SortRange(first, last, key, ctx.CancelFlag());
+TStringList::KeyFn SortKey(Treatment treatment) {
+    return treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine;
+}
+
+// A long list is cut into pieces by key prefix (HoldingSink::Cut), which
+// two threads sort side by side, each taking the next piece, the longest
+// first, and reusing its room for sort keys: keys for the longest piece
+// rather than for the whole list, fewer fresh pages to clear.
+constexpr std::size_t kPieces = 16;
+
+// Sorts the lines held by the treatment's key, equal ones in the order of
+// their tags. The result is the same as one sort of the whole list.
+void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink) {
+    const TStringList::KeyFn key = SortKey(ctx.Request().treatment);
+    const std::size_t count = list.Count();
+    if (count < kSplitFrom) {
+        list.SortRange(0, count, key, ctx.CancelFlag(), TEqualOrder::ByTag);
+        return;
+    }
+    const std::vector<std::size_t> ends = sink.Cut(ctx, kPieces);
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;  // [first, last), the longest first
+    std::size_t longest = 0;
+    for (std::size_t p = 0; p < ends.size(); ++p) {
+        const std::size_t first = p == 0 ? 0 : ends[p - 1];
+        if (ends[p] - first > 1) pieces.emplace_back(first, ends[p]);
+        longest = std::max(longest, ends[p] - first);
+    }
+    std::sort(pieces.begin(), pieces.end(),
+              [](const auto& x, const auto& y) { return x.second - x.first > y.second - y.first; });
+    std::atomic<std::size_t> next{0};
+    const auto sortPieces = [&] {
+        const std::shared_ptr<char> keys = AllocateBlock(longest * sizeof(std::uint64_t));
+        for (std::size_t i; (i = next.fetch_add(1)) < pieces.size();)
+            list.SortRange(pieces[i].first, pieces[i].second, key, ctx.CancelFlag(), TEqualOrder::ByTag,
+                           reinterpret_cast<std::uint64_t*>(keys.get()));
+    };
+    std::exception_ptr failed;
+    std::thread helper;
+    try {
+        helper = std::thread([&] {
+            try {
+                sortPieces();
+            } catch (...) {
+                failed = std::current_exception();  // handed on to this thread below
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: this one sorts every piece.
+    }
+    try {
+        sortPieces();
+    } catch (...) {
+        if (helper.joinable()) helper.join();  // the helper's list must outlive it
+        throw;
+    }
+    if (helper.joinable()) helper.join();
+    if (failed) std::rethrow_exception(failed);
 }
 
 }  // namespace
@@ -112,62 +273,47 @@ void RunHolding(RunContext& ctx) {
     // Created first so that an output that cannot be written is reported
     // before the sources are read; the target itself is replaced only by
     // the commit at the end.
-    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output);
+    // A stream output holds its bytes until the commit: in memory only a
+    // share that the budget's slack covers, the rest in a file.
+    const MemoryPlan plan = PlanMemory(request.memoryBudget);
+    const std::size_t hold = static_cast<std::size_t>(std::min<std::uint64_t>(kStreamHold, plan.budget / 16));
+    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output, std::size_t{1} << 20, hold);
     std::unique_ptr<TLineWriter> removed;
-    if (treatment == Treatment::Dedupe && !request.removedPath.empty()) removed = OpenOutput(ctx, request.removedPath);
+    if (treatment == Treatment::Dedupe && !request.removedPath.empty())
+        removed = OpenOutput(ctx, request.removedPath, std::size_t{1} << 20, hold);
 
+    SpilledParts parts(request.spillFolder.empty() ? DefaultSpillFolder() : request.spillFolder, plan,
+                       SortKey(treatment), treatment == Treatment::Dedupe);
     TStringList list;
-    HoldingSink sink(list, treatment == Treatment::Group ? &DomainKey : &TStringList::WholeLine,
-                     SourceBytes(request.sources));
-    ReadSources(ctx, sink);
-    const std::size_t count = list.Count();
+    HoldingSink sink(ctx, list, SortKey(treatment), SourceBytes(request.sources), plan, parts);
+    ReadSources(ctx, sink, sink.BlockLimit());
+    const std::uint64_t count = ctx.Result().linesRead;
 
     // Group pumps once per 2000 keys before its sort, as a loop that made
     // the keys would; the keys are views that the sort computes itself.
     // Sort and dedupe pump only while reading.
     if (treatment == Treatment::Group) ctx.PumpLoop(Phase::Transforming, count);
 
-    // A long list is cut into two halves that sort apart; the second is
-    // sorted on a thread of its own while this one sorts the first. The
-    // result is the same as one sort of the whole list.
-    ctx.EnterPhase(Phase::Sorting);
-    const std::size_t cut = count >= kSplitFrom ? sink.Halve(ctx) : count;
-    if (cut < count) {
-        std::exception_ptr failed;
-        std::thread helper;
-        try {
-            helper = std::thread([&] {
-                try {
-                    SortPart(ctx, list, cut, count);
-                } catch (...) {
-                    failed = std::current_exception();  // handed on to this thread below
-                }
-            });
-        } catch (const std::system_error&) {
-            SortPart(ctx, list, cut, count);  // no thread to be had: one after the other
+    std::uint64_t written = 0;
+    if (parts.Empty()) {
+        ctx.EnterPhase(Phase::Sorting);
+        SortHeld(ctx, list, sink);
+        // Dedupe keeps the first line of each run of equal lines.
+        if (treatment == Treatment::Dedupe) {
+            if (removed) WriteRepeats(ctx, *removed, list);
+            list.RemoveAdjacentDuplicates(ctx.CancelFlag());
         }
-        try {
-            SortPart(ctx, list, 0, cut);
-        } catch (...) {
-            if (helper.joinable()) helper.join();  // the helper's list must outlive it
-            throw;
-        }
-        if (helper.joinable()) helper.join();
-        if (failed) std::rethrow_exception(failed);
+        // Group's output loop pumps.
+        WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
+        written = list.Count();
     } else {
-        SortPart(ctx, list, 0, count);
+        sink.SpillLast();
+        list = TStringList();  // the records' memory goes back before the merge takes its buffers
+        written = parts.MergeInto(ctx, *writer, treatment == Treatment::Group, removed.get());
     }
-    // Dedupe keeps the first line of each run of equal lines.
-    if (treatment == Treatment::Dedupe) {
-        if (removed) WriteRepeats(ctx, *removed, list);
-        list.RemoveAdjacentDuplicates(ctx.CancelFlag());
-        ctx.Result().linesRemoved = count - list.Count();
-    }
-
-    // Group's output loop pumps.
-    WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
+    if (treatment == Treatment::Dedupe) ctx.Result().linesRemoved = count - written;
     ctx.CheckCancel();
-    CommitOutput(ctx, *writer, list.Count());
+    CommitOutput(ctx, *writer, written);
     if (removed) CommitRemoved(ctx, *removed);
 }
 

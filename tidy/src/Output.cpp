@@ -31,14 +31,16 @@ std::unique_ptr<TLineWriter> OpenFile(RunContext& ctx, const std::string& path, 
     return writer;
 }
 
-std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path, std::size_t bufferSize) {
+std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path, std::size_t bufferSize,
+                                        std::size_t holdInMemory) {
     const RunRequest& request = ctx.Request();
     if (!request.allowStreams) return OpenFile(ctx, path, bufferSize);
     std::unique_ptr<TLineWriter> writer;
     if (path == "-" || NamesDescriptor(path, request.standardOutput))
-        writer = std::make_unique<TStreamWriter>(request.standardOutput, std::string(kStandardOutput), bufferSize);
+        writer = std::make_unique<TStreamWriter>(request.standardOutput, std::string(kStandardOutput), bufferSize,
+                                                 holdInMemory);
     else if (IsStreamPath(path))
-        writer = std::make_unique<TStreamWriter>(path, ctx.CancelFlag(), bufferSize);
+        writer = std::make_unique<TStreamWriter>(path, ctx.CancelFlag(), bufferSize, holdInMemory);
     else
         return OpenFile(ctx, path, bufferSize);
     writer->SetLineEnd(request.lineEnd);

@@ -17,6 +17,7 @@
 #include "RunContext.h"
 #include "quillon/core/FileWriter.h"
 #include "quillon/core/LineWriter.h"
+#include "quillon/core/StreamWriter.h"
 #include "quillon/core/TextReader.h"
 
 class TStringList;
@@ -26,9 +27,11 @@ namespace tidy::detail {
 // Creates the writer of an output path: a stream written in place when
 // the request allows streams and the path is "-", names standard output,
 // or is a pipe, a terminal or a character device; else a temporary file
-// beside the target. Its line end is the request's.
+// beside the target. Its line end is the request's. A stream holds up to
+// `holdInMemory` bytes in memory until the commit, the rest in a file.
 std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path,
-                                        std::size_t bufferSize = std::size_t{1} << 20);
+                                        std::size_t bufferSize = std::size_t{1} << 20,
+                                        std::size_t holdInMemory = TStreamWriter::kHoldInMemory);
 // A file writer whatever the path (split's files).
 std::unique_ptr<TLineWriter> OpenFile(RunContext& ctx, const std::string& path,
                                       std::size_t bufferSize = std::size_t{1} << 20);

@@ -19,13 +19,17 @@ double RunProgress::Fraction(bool holding) const noexcept {
     if (!holding) return read;  // the streaming treatments write as they read
     // Group, sort and dedupe: rough shares of the work, reading half of
     // it, sorting three tenths, writing the rest; the sort reports no
-    // steps of its own.
+    // steps of its own. A list longer than its budget sorts and spills its
+    // parts while it is read (the first half), then merges them (the
+    // second).
+    const double done = Share(lines.load(std::memory_order_relaxed), totalLines.load(std::memory_order_relaxed));
     switch (phase.load(std::memory_order_relaxed)) {
         case Phase::Reading:
-        case Phase::Transforming: return 0.5 * read;
-        case Phase::Sorting: return 0.5;
-        case Phase::Writing:
-            return 0.8 + 0.2 * Share(lines.load(std::memory_order_relaxed), totalLines.load(std::memory_order_relaxed));
+        case Phase::Transforming:
+        case Phase::Sorting:
+        case Phase::Spilling: return 0.5 * read;
+        case Phase::Merging: return 0.5 + 0.5 * done;
+        case Phase::Writing: return 0.8 + 0.2 * done;
     }
     return -1.0;
 }

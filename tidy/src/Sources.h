@@ -61,6 +61,8 @@ void OpenSource(RunContext& ctx, const std::string& source, SourceState state, s
 // lines of each chunk: sink.ChunkStart(chunk, reader) and sink.ChunkEnd();
 // every chunk is followed by TTextReader::kPadding readable bytes.
 //
+// `blockLimit` caps the blocks of a sink that keeps them (TTextReader).
+//
 // A source that cannot be opened is skipped and recorded (with strict
 // sources it ends the run); one whose reading fails once it was opened (an
 // I/O error, a file that shrank) ends the run: the EReadError goes up to
@@ -68,7 +70,7 @@ void OpenSource(RunContext& ctx, const std::string& source, SourceState state, s
 // would pass for the whole. Standard input is read at its first listing;
 // later listings add nothing.
 template <class Sink>
-void ReadSources(RunContext& ctx, Sink& sink) {
+void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
     RunResult& result = ctx.Result();
     const bool lf = ctx.Request().lineEnd == LineEnd::Lf;
     CheckStrictSources(ctx);
@@ -90,7 +92,7 @@ void ReadSources(RunContext& ctx, Sink& sink) {
         standardInputRead = standardInputRead || state == SourceState::StandardInput;
         ++opened;
         file->SetAbort(ctx.CancelFlag());
-        TTextReader reader(*file, Sink::kBlocks);
+        TTextReader reader(*file, Sink::kBlocks, TTextReader::kDefaultStep, blockLimit);
         std::uint64_t j = 0;
         std::uint64_t nextPump = 0;  // the next per-file index that pumps
         auto onLine = [&](std::string_view line, std::string_view raw) {

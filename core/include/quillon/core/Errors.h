@@ -66,6 +66,7 @@ public:
 class EWriteError : public EFileError {
 public:
     EWriteError(const std::string& path, int code);
+    EWriteError(const std::string& path, const std::string& reason, int code);
     EWriteError(const StreamName& name, int code);
 };
 

@@ -31,7 +31,7 @@ public:
     // FIFO without a reader is waited for, looking at `abort` every 10 ms
     // (EAbort). Throws EFCreateError with the system's reason.
     TStreamWriter(const std::string& path, const std::atomic<bool>* abort,
-                  std::size_t bufferSize = std::size_t{1} << 20);
+                  std::size_t bufferSize = std::size_t{1} << 20, std::size_t holdInMemory = kHoldInMemory);
     ~TStreamWriter() override;
 
     // What was held goes out, and from now on every full buffer. Throws

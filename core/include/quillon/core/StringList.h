@@ -13,7 +13,13 @@
 #include <string_view>
 #include <vector>
 
+#include "quillon/core/MemoryBlock.h"
+
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
+// Where a sort puts lines whose keys compare equal: anywhere, or in the
+// ascending order of their tags read as unsigned numbers (a caller that
+// tags each line with its place in the input gets a stable sort).
+enum class TEqualOrder { Any, ByTag };
 
 class TStringList {
 public:
@@ -24,7 +30,7 @@ public:
         std::string_view View() const noexcept { return {data, len}; }
     };
     static_assert(sizeof(Line) == 16, "a line record is 16 bytes");
-    using Records = std::vector<Line>;
+    using Records = std::vector<Line, TBlockAllocator<Line>>;
 
     TStringList();
     ~TStringList();
@@ -56,6 +62,7 @@ public:
     void Delete(std::ptrdiff_t index);
     void Clear() noexcept;  // keeps the mode and the policy
     void Reserve(std::size_t lines) { lines_.reserve(lines); }
+    std::size_t Capacity() const noexcept { return lines_.capacity(); }
 
     std::ptrdiff_t IndexOf(std::string_view text) const;
     // Sorted mode: true when found; `index` is the match or the insert place.
@@ -109,8 +116,18 @@ public:
     void SortByKey(KeyFn key, const std::atomic<bool>* abort = nullptr);
     // Sorts the lines [first, last) by key, whatever the sorted mode; lines
     // outside the range stay where they are, so two threads may sort two
-    // ranges that do not overlap at the same time.
-    void SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort = nullptr);
+    // ranges that do not overlap at the same time. `keys`, when given, is
+    // room for last - first sort keys, which the sort takes in place of
+    // memory of its own.
+    void SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort = nullptr,
+                   TEqualOrder equal = TEqualOrder::Any, std::uint64_t* keys = nullptr);
+    // Moves the lines into consecutive pieces, in no particular order within
+    // a piece: line i belongs to piece pieceOf[i] (which moves along with
+    // it), and piece p runs from ends[p - 1] (0 for p = 0) to ends[p], so
+    // `ends` must follow from the counts of the pieces. When `abort` becomes
+    // true it stops with EAbort, the lines left in some order.
+    void Distribute(std::vector<std::uint8_t>& pieceOf, const std::vector<std::size_t>& ends,
+                    const std::atomic<bool>* abort = nullptr);
     // Moves the lines for which pred(line) is true before the others (in no
     // particular order) and returns their count.
     template <class Pred>

@@ -22,7 +22,11 @@ public:
     // Every chunk is followed by at least this many readable bytes.
     static constexpr std::size_t kPadding = 64;
 
-    TTextReader(TSourceFile& file, Blocks blocks, std::size_t step = std::size_t{8} << 20);
+    // Keep reads a file of known size into one block that holds it all,
+    // unless `blockLimit` (not 0) caps the blocks: then they hold at most
+    // that many bytes, apart from a block that must hold a longer line.
+    static constexpr std::size_t kDefaultStep = std::size_t{8} << 20;
+    TTextReader(TSourceFile& file, Blocks blocks, std::size_t step = kDefaultStep, std::size_t blockLimit = 0);
 
     // The next chunk: whole lines with their line ends; the last chunk may
     // end without one. False at the end of the file. Throws EReadError, and
@@ -33,6 +37,8 @@ public:
     std::uint64_t ChunkOffset() const noexcept { return chunkOffset_; }
     // The block that holds the last chunk (Keep).
     const std::shared_ptr<char>& Block() const noexcept { return block_; }
+    // The bytes that block takes, its padding included.
+    std::size_t BlockSize() const noexcept { return block_ ? capacity_ + kPadding : 0; }
 
 private:
     void MakeRoom();
@@ -41,6 +47,7 @@ private:
     TSourceFile& file_;
     const Blocks blocks_;
     const std::size_t step_;
+    const std::size_t blockLimit_;
     std::shared_ptr<char> block_;
     std::size_t capacity_ = 0;  // usable bytes of the block, padding not counted
     std::size_t begin_ = 0;     // first byte not yet handed out

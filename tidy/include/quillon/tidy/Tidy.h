@@ -24,8 +24,11 @@ std::string_view TreatmentName(Treatment treatment) noexcept;
 std::optional<Treatment> ParseTreatment(std::string_view name) noexcept;
 
 // The phases of a run. The pump hears Reading, Transforming (a filter's or
-// group's key loop) and Writing; progress also reports Sorting.
-enum class Phase { Reading, Transforming, Writing, Sorting };
+// group's key loop) and Writing; progress also reports Sorting, and for a
+// list longer than its memory budget Spilling (a sorted part going to the
+// spill folder, between stretches of reading) and Merging (the parts
+// merged, the last pass writing the output).
+enum class Phase { Reading, Transforming, Writing, Sorting, Spilling, Merging };
 
 // How far a run has come, written by the run's thread and read by any
 // other (a window's timer, a command line's progress line).
@@ -34,7 +37,7 @@ struct RunProgress {
     std::atomic<std::uint64_t> lines{0};       // lines read, or written while writing
     std::atomic<std::uint64_t> bytes{0};       // bytes of the sources read so far
     std::atomic<std::uint64_t> totalBytes{0};  // the sources' size, 0 when not known
-    std::atomic<std::uint64_t> totalLines{0};  // lines to write once writing began
+    std::atomic<std::uint64_t> totalLines{0};  // lines to write once writing began, or to merge
     // The share of the run's work done, 0 to 1, or a negative number when
     // it is not known. Reading counts for the first half of a holding run.
     double Fraction(bool holding) const noexcept;
@@ -57,6 +60,14 @@ struct RunRequest {
     // phase: nothing is written, and the result is Cancelled.
     const std::atomic<bool>* cancel = nullptr;
     RunProgress* progress = nullptr;   // may be null
+    // Group, sort and dedupe: the memory the list may take, in bytes (read
+    // blocks, line records, sort keys, merge buffers); 0 means
+    // DefaultMemoryBudget() at the start of the run, and less than
+    // kMinMemoryBudget counts as that. A longer list is sorted in parts
+    // that are kept in temporary files and merged.
+    std::uint64_t memoryBudget = 0;
+    // Where those temporary files go; empty means DefaultSpillFolder().
+    std::string spillFolder;
     // Delete only: called with the normalised keyword (trimmed, A..Z) once
     // the sources are being read, so the window can show it.
     std::function<void(const std::string&)> keywordReady;
@@ -131,7 +142,21 @@ struct RunResult {
     std::vector<NulSource> nulSources;
     std::optional<FileFailure> failure;  // WriteFailed / ReadFailed / ExclusionUnreadable
     std::string keyword;                 // Delete: the normalised keyword
+    // Group, sort and dedupe: sorted parts written to the spill folder (0
+    // when the list fitted its memory budget) and merge passes over them.
+    std::uint64_t partsSpilled = 0;
+    std::uint64_t mergePasses = 0;
 };
+
+// The smallest memory budget a run takes.
+inline constexpr std::uint64_t kMinMemoryBudget = std::uint64_t{1} << 20;
+// Half of the memory available now (MemAvailable), at least 64 MiB.
+std::uint64_t DefaultMemoryBudget();
+// A size as "64M": a whole number of bytes, or of KiB, MiB or GiB with
+// the suffix K, M or G (either case); nothing when it is not one.
+std::optional<std::uint64_t> ParseMemorySize(std::string_view text);
+// $TMPDIR when it is set and not empty, else /tmp.
+std::string DefaultSpillFolder();
 
 // What keeps a run from starting: a field left blank (only blanks and
 // line breaks count as blank).
