@@ -12,6 +12,11 @@
 #                    (default: ${TMPDIR:-/tmp}/quillon-bench)
 #   LINES            lines of the input (default 10000000)
 #   RUNS             measured runs per command after one warm-up (default 5)
+#   MEMORY           group, sort, dedupe: a memory budget (as --memory takes
+#                    it, e.g. 64M) given to quillon-cli and, as -S, to sort;
+#                    "default" leaves quillon-cli its own and gives sort half
+#                    of MemAvailable. A list longer than the budget is
+#                    spilled to temporary files in $TMPDIR (or /tmp) by both.
 #   QUILLON_GEN_ADDRESSES  the address generator (found by bench/bench-data.sh)
 #
 # Each treatment runs through quillon-cli and its peer in the same pass,
@@ -45,6 +50,13 @@ if [ ! -x "$cli" ]; then
 fi
 
 bench_data "$dir" "$lines"
+memory=${MEMORY:-}
+qmem=() smem=()
+case $memory in
+  '') ;;
+  default) smem=(-S "$(( $(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo) / 2 ))K") ;;
+  *) qmem=(--memory "$memory"); smem=(-S "$memory") ;;
+esac
 input_bytes=$(stat -c %s "$input")
 input_lines=$lines
 exclusion_bytes=$(stat -c %s "$exclusion")
@@ -57,7 +69,8 @@ trap 'rm -rf "$work"' EXIT
 # quillon-cli's arguments for each treatment, into the array qargs.
 quillon_args() {
   case $1 in
-    group|sort|merge|dedupe) qargs=("$1" -o "$work/q.txt" "$input") ;;
+    group|sort|dedupe) qargs=("$1" "${qmem[@]}" -o "$work/q.txt" "$input") ;;
+    merge) qargs=(merge -o "$work/q.txt" "$input") ;;
     split) qargs=(split --size 200000 -o "$work/qs/out.txt" "$input") ;;
     exclude) qargs=(exclude --exclusion "$exclusion" -o "$work/q.txt" "$input") ;;
     delete) qargs=(delete --keyword qq -o "$work/q.txt" "$input") ;;
@@ -65,9 +78,9 @@ quillon_args() {
 }
 peer_label() {
   case $1 in
-    group) echo 'sort -f -t@ -k2,2' ;;
-    sort) echo 'sort -f' ;;
-    dedupe) echo 'sort -fu' ;;
+    group) echo "sort ${smem[*]:+${smem[*]} }-f -t@ -k2,2" ;;
+    sort) echo "sort ${smem[*]:+${smem[*]} }-f" ;;
+    dedupe) echo "sort ${smem[*]:+${smem[*]} }-fu" ;;
     merge) echo 'cat' ;;
     split) echo 'split -l 200000' ;;
     exclude) echo 'grep -vixFf' ;;
@@ -86,9 +99,9 @@ measure() {
       die "quillon-cli $t failed: $(cat "$work/stderr.txt")"
   else
     case $t in
-      group) "$timebin" -f "%e %M" -o "$out" sort -f -t@ -k2,2 -o "$work/p.txt" "$input" ;;
-      sort) "$timebin" -f "%e %M" -o "$out" sort -f -o "$work/p.txt" "$input" ;;
-      dedupe) "$timebin" -f "%e %M" -o "$out" sort -fu -o "$work/p.txt" "$input" ;;
+      group) "$timebin" -f "%e %M" -o "$out" sort "${smem[@]}" -f -t@ -k2,2 -o "$work/p.txt" "$input" ;;
+      sort) "$timebin" -f "%e %M" -o "$out" sort "${smem[@]}" -f -o "$work/p.txt" "$input" ;;
+      dedupe) "$timebin" -f "%e %M" -o "$out" sort "${smem[@]}" -fu -o "$work/p.txt" "$input" ;;
       merge) "$timebin" -f "%e %M" -o "$out" cat "$input" >"$work/p.txt" ;;
       split) (cd "$work/ps" && "$timebin" -f "%e %M" -o "$out" split -l 200000 "$input" out) ;;
       exclude) "$timebin" -f "%e %M" -o "$out" grep -vixFf "$exclusion" "$input" >"$work/p.txt" || [ $? -eq 1 ] ;;
@@ -97,12 +110,24 @@ measure() {
   fi
   tail -n 1 "$out"
 }
+# The bytes of a budget such as 64M (K, M, G: binary units).
+budget_bytes() {
+  local n=${memory%[KkMmGg]} unit=${memory: -1}
+  case $unit in
+    K|k) echo $(( n << 10 )) ;;
+    M|m) echo $(( n << 20 )) ;;
+    G|g) echo $(( n << 30 )) ;;
+    *) echo "$memory" ;;
+  esac
+}
 median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
 # Targets: time ratio, and the memory limit in kB.
+# With a budget given, the targets of a list spilled through a 64 MiB budget:
+# half of sort's time, and the budget plus 32 MiB.
 time_target() {
   case $1 in
-    group|sort|dedupe) echo 0.15 ;;
+    group|sort|dedupe) if [ -n "$memory" ]; then echo 0.5; else echo 0.15; fi ;;
     merge) echo 4 ;;
     split) echo 1.5 ;;
     exclude) echo 0.2 ;;
@@ -111,14 +136,21 @@ time_target() {
 }
 mem_target_kb() {
   case $1 in
-    group|sort|dedupe) echo $(( (input_bytes + 24 * input_lines) / 1024 )) ;;
+    group|sort|dedupe)
+      if [ ${#qmem[@]} -gt 0 ]; then
+        echo $(( $(budget_bytes) / 1024 + 32 * 1024 ))
+      elif [ -n "$memory" ]; then
+        echo $(( $(awk '/^MemAvailable:/ { print $2 }' /proc/meminfo) / 2 + 32 * 1024 ))
+      else
+        echo $(( (input_bytes + 24 * input_lines) / 1024 ))
+      fi ;;
     exclude) echo $(( 64 * 1024 + 4 * exclusion_bytes / 1024 )) ;;
     *) echo $(( 64 * 1024 )) ;;
   esac
 }
 mem_target_text() {
   case $1 in
-    group|sort|dedupe) echo "≤ input + 24 B a line" ;;
+    group|sort|dedupe) if [ -n "$memory" ]; then echo "≤ budget + 32 MiB"; else echo "≤ input + 24 B a line"; fi ;;
     exclude) echo "≤ 64 MiB + 4 × exclusion" ;;
     *) echo "≤ 64 MiB" ;;
   esac
@@ -153,7 +185,7 @@ done
 
 echo
 echo "Input: $input_lines lines, $input_bytes bytes; exclusion: 87000 lines, $exclusion_bytes bytes;"
-echo "medians of $runs runs after a warm-up; $(nproc) CPUs; LC_ALL=C."
+echo "medians of $runs runs after a warm-up; $(nproc) CPUs; LC_ALL=C${memory:+; memory budget $memory, spill folder ${TMPDIR:-/tmp}}."
 echo
 echo "| treatment | peer (LC_ALL=C) | peer time | quillon time | time ratio (target) | quillon peak | memory target | peer peak |"
 echo "|---|---|---|---|---|---|---|---|"

@@ -21,21 +21,22 @@ void TSpillFile::SetWriteFault(WriteFault fault) noexcept { gWriteFault = fault;
 void TSpillFile::ForceNamed(bool named) noexcept { gForceNamed = named; }
 
 TSpillFile::TSpillFile(const std::string& folder, std::size_t bufferSize)
-    : folder_(folder.empty() ? std::string(".") : folder), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize) {
+    : TLineWriter(folder.empty() ? std::string(".") : folder) {
+    SetLineEnd(LineEnd::Lf);
     if (!gForceNamed) {
-        fd_.Reset(::open(folder_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
+        fd_.Reset(::open(target_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
         // Without support for unnamed files: EOPNOTSUPP, or EISDIR from a
         // kernel that does not know the flag.
-        if (!fd_ && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw EFCreateError(folder_, errno);
+        if (!fd_ && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw EFCreateError(target_, errno);
     }
     if (!fd_) CreateNamed();
-    buf_.Allocate(bufferSize_);
+    buf_.Allocate(bufferSize < 4096 ? 4096 : bufferSize);
 }
 
 // A hidden name in the folder, registered before the file exists and
 // removed as soon as it does.
 void TSpillFile::CreateNamed() {
-    const std::string prefix = folder_.back() == '/' ? folder_ : folder_ + "/";
+    const std::string prefix = target_.back() == '/' ? target_ : target_ + "/";
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string path = TempName(prefix, "quillon-spill");
         TTempFileEntry entry(path);
@@ -44,9 +45,9 @@ void TSpillFile::CreateNamed() {
             ::unlink(path.c_str());
             return;
         }
-        if (errno != EEXIST) throw EFCreateError(folder_, errno);
+        if (errno != EEXIST) throw EFCreateError(target_, errno);
     }
-    throw EFCreateError(folder_, EEXIST);
+    throw EFCreateError(target_, EEXIST);
 }
 
 void TSpillFile::Flush() {
@@ -64,7 +65,7 @@ void TSpillFile::Flush() {
         }
         if (n < 0 && errno == EINTR) continue;
         // A write that takes nothing means a full file system.
-        if (n <= 0) throw EWriteError(folder_, n < 0 ? errno : ENOSPC);
+        if (n <= 0) throw EWriteError(target_, n < 0 ? errno : ENOSPC);
         p += n;
         left -= static_cast<std::size_t>(n);
         written_ += static_cast<std::uint64_t>(n);
@@ -72,24 +73,15 @@ void TSpillFile::Flush() {
     used_ = 0;
 }
 
-void TSpillFile::Write(std::string_view bytes) {
-    if (buf_.size() == 0) buf_.Allocate(bufferSize_);
-    while (!bytes.empty()) {
-        const std::size_t room = buf_.size() - used_;
-        if (room == 0) {
-            Flush();
-            continue;
-        }
-        const std::size_t n = bytes.size() < room ? bytes.size() : room;
-        std::memcpy(buf_.data() + used_, bytes.data(), n);
-        used_ += n;
-        bytes.remove_prefix(n);
-    }
+void TSpillFile::CheckWritable() const {
+    if (finished_) throw EWriteError(target_, std::string("the temporary file was already finished"), 0);
 }
 
 void TSpillFile::Finish() {
+    if (finished_) return;
     Flush();
     buf_.Release();
+    finished_ = true;
 }
 
 std::size_t TSpillFile::ReadAt(std::uint64_t offset, char* into, std::size_t n) const {
@@ -97,7 +89,7 @@ std::size_t TSpillFile::ReadAt(std::uint64_t offset, char* into, std::size_t n) 
     while (got < n) {
         const ssize_t r = ::pread(fd_.Get(), into + got, n - got, static_cast<off_t>(offset + got));
         if (r < 0 && errno == EINTR) continue;
-        if (r < 0) throw EReadError(folder_, errno);
+        if (r < 0) throw EReadError(target_, errno);
         if (r == 0) break;
         got += static_cast<std::size_t>(r);
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <map>
 #include <random>
 #include <set>
@@ -17,6 +18,7 @@
 #include "Treatments.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/LineScan.h"
+#include "quillon/core/SpillFile.h"
 
 using namespace testsupport;
 using tidy::RunStatus;
@@ -277,6 +279,27 @@ TEST(SplitByDomainStops, ACancelLeavesEveryFileAsItWas) {
     EXPECT_EQ(d.Entries(), (std::vector<std::string>{"a.txt", "o-d3.com.txt"}));
     EXPECT_EQ(ReadFile(old), "old\r\n");
     tidy::detail::SetDomainBuffersForTesting(0);
+}
+
+// A spill file that cannot be written (a full folder) fails the run naming
+// the folder, and no file changes.
+TEST(SplitByDomainStops, AFullSpillFolderLeavesEveryFileAsItWas) {
+    tidy::detail::SetDomainBuffersForTesting(4096);
+    TSpillFile::SetWriteFault([](std::size_t) { return ENOSPC; });
+    TempDir d;
+    Lines in;
+    const auto a = d.Write("a.txt", Generated(20000, 5000, 6, &in));
+    const auto old = d.Write("o-d3.com.txt", "old\r\n");
+    auto req = Request(Treatment::Split, {a}, d / "o.txt");
+    req.byDomain = true;
+    const auto r = tidy::Run(req);
+    TSpillFile::SetWriteFault(nullptr);
+    tidy::detail::SetDomainBuffersForTesting(0);
+    EXPECT_EQ(r.status, RunStatus::WriteFailed);
+    ASSERT_TRUE(r.failure);
+    EXPECT_EQ(r.failure->reason, "No space left on device");
+    EXPECT_EQ(d.Entries(), (std::vector<std::string>{"a.txt", "o-d3.com.txt"}));
+    EXPECT_EQ(ReadFile(old), "old\r\n");
 }
 
 // ---- the window's rules stay where streams are not allowed ----

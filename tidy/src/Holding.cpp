@@ -298,14 +298,14 @@ void RunHolding(RunContext& ctx) {
     if (parts.Empty()) {
         ctx.EnterPhase(Phase::Sorting);
         SortHeld(ctx, list, sink);
-        // Dedupe keeps the first line of each run of equal lines.
         if (treatment == Treatment::Dedupe) {
-            if (removed) WriteRepeats(ctx, *removed, list);
-            list.RemoveAdjacentDuplicates(ctx.CancelFlag());
+            // The first line of each run of equal lines.
+            written = WriteDistinct(ctx, *writer, list, removed.get());
+        } else {
+            // Group's output loop pumps.
+            WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
+            written = list.Count();
         }
-        // Group's output loop pumps.
-        WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
-        written = list.Count();
     } else {
         sink.SpillLast();
         list = TStringList();  // the records' memory goes back before the merge takes its buffers

@@ -105,16 +105,30 @@ void WriteList(RunContext& ctx, TLineWriter& writer, const TStringList& list, bo
     }
 }
 
-void WriteRepeats(RunContext& ctx, TLineWriter& writer, const TStringList& list) {
+std::uint64_t WriteDistinct(RunContext& ctx, TLineWriter& writer, const TStringList& list, TLineWriter* removed) {
+    // One pass: each line is compared as it is written, its bytes fetched
+    // once for both.
     const std::size_t n = list.Count();
-    std::size_t first = 0;  // the first line of the current run
-    for (std::size_t i = 1; i < n; ++i) {
-        if (i % kCancelEvery == 0) ctx.CheckCancel();
-        if (cmp::SameText(list[first], list[i]))
-            writer.WriteLine(list[i]);
-        else
-            first = i;
+    ctx.EnterPhase(Phase::Writing);
+    if (ctx.Request().progress) ctx.Request().progress->totalLines.store(n, std::memory_order_relaxed);
+    std::string_view kept;  // the first line of the current run of equal lines
+    std::uint64_t written = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i % kCancelEvery == 0) {
+            ctx.CheckCancel();
+            ctx.ReportLines(i);
+        }
+        Prefetch(list, i, n);
+        const std::string_view line = list[i];
+        if (i > 0 && cmp::SameText(kept, line)) {
+            if (removed) removed->WriteLine(line);
+            continue;
+        }
+        writer.WriteLine(line);
+        kept = line;
+        ++written;
     }
+    return written;
 }
 
 }  // namespace tidy::detail

@@ -46,9 +46,10 @@ void RefuseSkippedSource(RunContext& ctx, const TLineWriter& writer);
 // as the output loop over lines first, first + 1, ... does.
 void WriteList(RunContext& ctx, TLineWriter& writer, const TStringList& list, bool pump, std::uint64_t first = 0);
 
-// On a list in ascending order: writes every line of a run of equal lines
-// but the first, in order (the lines that dedupe removes).
-void WriteRepeats(RunContext& ctx, TLineWriter& writer, const TStringList& list);
+// On a list in ascending order: writes the first line of each run of equal
+// lines to `writer` and, when given, the others to `removed`, in order (what
+// dedupe keeps and removes); returns the lines written to `writer`.
+std::uint64_t WriteDistinct(RunContext& ctx, TLineWriter& writer, const TStringList& list, TLineWriter* removed);
 
 // Writes streamed lines, copying runs of lines that are already in the
 // written form (ending with the writer's line end, as the reading loop

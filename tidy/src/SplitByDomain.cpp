@@ -8,15 +8,12 @@
 //
 // Any number of domains fits in kBuffers: each file's lines wait in a
 // buffer of their own, and when the buffers together pass kBuffers every
-// one of them is appended to one spill file (unnamed, in the output's
+// one of them is appended to one spill file (TSpillFile, in the output's
 // folder) and emptied. At the end each file is written in turn, from its
 // pieces in the spill file and its buffer, into a temporary file that
 // waits for the commit; the commits then follow each other under the
 // folder's lock, as split's do. On any failure or cancel no file changes.
-#include <fcntl.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -30,6 +27,7 @@
 #include "quillon/core/FolderLock.h"
 #include "quillon/core/PathUtil.h"
 #include "quillon/core/RawBuffer.h"
+#include "quillon/core/SpillFile.h"
 #include "quillon/core/TextUtil.h"
 
 namespace tidy::detail {
@@ -37,8 +35,8 @@ namespace tidy::detail {
 namespace {
 
 // What the files' buffers may hold together (their capacity, not only
-// their bytes), and the staging buffer of the spill file and of the
-// writing at the end.
+// their bytes), and the buffer of the spill file and of its reading at
+// the end.
 constexpr std::size_t kBuffers = std::size_t{60} << 20;
 std::size_t gBuffers = kBuffers;
 constexpr std::size_t kStaging = std::size_t{1} << 20;
@@ -65,18 +63,6 @@ void DomainFileKey(std::string_view line, std::string& key) {
         else
             key += '_';
     }
-}
-
-// An unnamed file in `folder`, read back and gone with its descriptor.
-TFd OpenSpill(const std::string& folder, const std::string& output) {
-    const std::string dir = folder.empty() ? std::string(".") : folder;
-    TFd fd(::open(dir.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (fd) return fd;
-    std::string tmpl = folder + ".quillon-spill-XXXXXX";
-    fd.Reset(::mkostemp(tmpl.data(), O_CLOEXEC));
-    if (!fd) throw EFCreateError(output, errno);
-    ::unlink(tmpl.c_str());
-    return fd;
 }
 
 class DomainSink : public LineSink {
@@ -117,7 +103,10 @@ public:
         std::vector<std::unique_ptr<TLineWriter>> written;
         written.reserve(files_.size());
         TRawBuffer piece;
-        if (spill_) piece.Allocate(kStaging);
+        if (spill_) {
+            spill_->Finish();
+            piece.Allocate(kStaging);
+        }
         std::uint64_t linesWritten = 0;
         for (File& f : files_) {
             ctx_.CheckCancel();
@@ -126,11 +115,10 @@ public:
                 for (std::uint64_t at = e.offset, end = e.offset + e.length; at < end;) {
                     ctx_.CheckCancel();
                     const std::size_t want = end - at < piece.size() ? static_cast<std::size_t>(end - at) : piece.size();
-                    const ssize_t r = ::pread(spill_.Get(), piece.data(), want, static_cast<off_t>(at));
-                    if (r < 0 && errno == EINTR) continue;
-                    if (r <= 0) throw EWriteError(f.name, r < 0 ? errno : EIO);
-                    w->Write(std::string_view(piece.data(), static_cast<std::size_t>(r)));
-                    at += static_cast<std::uint64_t>(r);
+                    const std::size_t got = spill_->ReadAt(at, piece.data(), want);
+                    if (got == 0) throw EReadError(spill_->Folder(), std::string("a temporary file ended early"));
+                    w->Write(std::string_view(piece.data(), got));
+                    at += got;
                 }
             }
             w->Write(f.buffer);
@@ -139,7 +127,7 @@ public:
             linesWritten += f.lines;
             written.push_back(std::move(w));
         }
-        spill_.Reset();
+        spill_.reset();
         ctx_.CheckCancel();  // the last moment a cancel leaves every file as it was
         for (const auto& w : written) RefuseSkippedSource(ctx_, *w);
         if (written.empty()) return;
@@ -158,43 +146,18 @@ private:
         std::uint64_t lines;
     };
 
-    // Every buffer goes to the end of the spill file, through one staging
-    // buffer, and is let go.
+    // Every buffer goes to the end of the spill file and is let go.
     void SpillAll() {
-        if (!spill_) {
-            spill_ = OpenSpill(folder_, ctx_.Request().output);
-            staging_.Allocate(kStaging);
-        }
+        if (!spill_) spill_ = std::make_unique<TSpillFile>(folder_, kStaging);
         std::uint64_t n = 0;
         for (File& f : files_) {
             if (++n % 256 == 0) ctx_.CheckCancel();
             if (f.buffer.empty()) continue;
-            f.pieces.push_back(Extent{spillEnd_ + staged_, f.buffer.size()});
-            for (std::string_view rest = f.buffer; !rest.empty();) {
-                if (staged_ == staging_.size()) Drain();
-                const std::size_t take = std::min(rest.size(), staging_.size() - staged_);
-                std::memcpy(staging_.data() + staged_, rest.data(), take);
-                staged_ += take;
-                rest.remove_prefix(take);
-            }
+            f.pieces.push_back(Extent{spill_->Size(), f.buffer.size()});
+            spill_->Write(f.buffer);
             std::string().swap(f.buffer);
         }
-        Drain();
         held_ = 0;
-    }
-
-    void Drain() {
-        const char* p = staging_.data();
-        std::size_t left = staged_;
-        while (left > 0) {
-            const ssize_t w = ::write(spill_.Get(), p, left);
-            if (w < 0 && errno == EINTR) continue;
-            if (w <= 0) throw EWriteError(ctx_.Request().output, w < 0 ? errno : ENOSPC);
-            p += w;
-            left -= static_cast<std::size_t>(w);
-        }
-        spillEnd_ += staged_;
-        staged_ = 0;
     }
 
     RunContext& ctx_;
@@ -204,10 +167,7 @@ private:
     std::unordered_map<std::string, std::size_t> byKey_;
     std::vector<File> files_;  // in the order their first line came
     std::size_t held_ = 0;     // capacity of the buffers
-    TFd spill_;
-    TRawBuffer staging_;
-    std::size_t staged_ = 0;
-    std::uint64_t spillEnd_ = 0;
+    std::unique_ptr<TSpillFile> spill_;  // the buffers' bytes past kBuffers, unnamed
 };
 
 }  // namespace

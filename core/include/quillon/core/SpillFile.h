@@ -7,36 +7,24 @@
 // the process ends.
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
-#include <string_view>
 
 #include "quillon/core/FileDescriptor.h"
-#include "quillon/core/RawBuffer.h"
+#include "quillon/core/LineWriter.h"
 
-class TSpillFile {
+class TSpillFile : public TLineWriter {
 public:
-    // Throws EFCreateError naming the folder.
+    // Throws EFCreateError naming the folder. Lines end with LF.
     TSpillFile(const std::string& folder, std::size_t bufferSize);
-    TSpillFile(const TSpillFile&) = delete;
-    TSpillFile& operator=(const TSpillFile&) = delete;
 
-    // Appends bytes; throws EWriteError naming the folder.
-    void Write(std::string_view bytes);
-    // Appends the line and LF.
-    void WriteLine(std::string_view line) {
-        if (line.size() + 1 <= buf_.size() - used_) {
-            if (!line.empty()) std::memcpy(buf_.data() + used_, line.data(), line.size());
-            used_ += line.size();
-            buf_[used_++] = '\n';
-            return;
-        }
-        Write(line);
-        Write("\n");
-    }
-    // Writes out what is buffered and lets the buffer go; Write() gets a
-    // fresh one.
-    void Finish();
+    // Write() and WriteLine() append and throw EWriteError naming the
+    // folder. Finish() writes out what is buffered and lets the buffer go;
+    // the file then takes no more bytes, only reads.
+    void Finish() override;
+    void Commit() override { Finish(); }
+    void Discard() noexcept override {}  // the file goes with its descriptor
+    bool InPlace() const noexcept override { return false; }
+
     // The bytes written so far, the buffered ones included.
     std::uint64_t Size() const noexcept { return written_ + used_; }
 
@@ -44,7 +32,7 @@ public:
     // only at the end. Throws EReadError naming the folder.
     std::size_t ReadAt(std::uint64_t offset, char* into, std::size_t n) const;
 
-    const std::string& Folder() const noexcept { return folder_; }
+    const std::string& Folder() const noexcept { return Target(); }
 
     // Test seam: called with the byte count before every write(); returning
     // an errno value fails that write with it.
@@ -54,14 +42,14 @@ public:
     // system without unnamed files.
     static void ForceNamed(bool named) noexcept;
 
+protected:
+    void Flush() override;
+    void CheckWritable() const override;
+
 private:
-    void Flush();
     void CreateNamed();
 
-    std::string folder_;
-    std::size_t bufferSize_;
     TFd fd_;
-    TRawBuffer buf_;
-    std::size_t used_ = 0;
     std::uint64_t written_ = 0;
+    bool finished_ = false;
 };
