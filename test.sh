@@ -19,7 +19,10 @@ cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --timeout 600
 
 echo "== sanitizer build (ASan + UBSan)"
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUILLON_SANITIZE=ON -DQUILLON_BENCH=OFF -DQUILLON_WERROR=ON >/dev/null
+# -O1, as the sanitizers' own advice goes: the tests run about twice as
+# fast as unoptimised, and every access is still checked.
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DQUILLON_SANITIZE=ON \
+  -DQUILLON_BENCH=OFF -DQUILLON_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"

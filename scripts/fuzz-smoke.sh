@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the libFuzzer targets with clang and runs each one over its saved
-# corpus and then for a short while (FUZZ_SECONDS, 30 by default). New
-# inputs found go to a scratch folder, not into the repository.
+# corpus and then for a short while (FUZZ_SECONDS, 30 by default), as many
+# at once as there are CPUs. New inputs found go to a scratch folder, not
+# into the repository.
 #   scripts/fuzz-smoke.sh [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -25,8 +26,10 @@ trap 'rm -rf "$scratch" "$work_tmp"' EXIT
 export TMPDIR="$work_tmp"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-status=0
-for t in "${targets[@]}"; do
+# One target on its corpus and then for its time; its summary goes to
+# $scratch/$1.summary. Fails when the target found a fault.
+run_target() {
+  local t=$1 bin corpus work opts dirs
   bin=$(realpath "$(find "$build" -type f -name "$t" -perm -u+x | head -n 1)")
   corpus=$(realpath -m "tests/fuzz/corpus/$t")
   work="$scratch/$t"
@@ -35,14 +38,36 @@ for t in "${targets[@]}"; do
   [ -f "tests/fuzz/$t.dict" ] && opts+=(-dict="$(realpath "tests/fuzz/$t.dict")")
   dirs=("$work/new")
   [ -d "$corpus" ] && dirs+=("$corpus")
-  echo "-- $t: saved corpus, then ${seconds} s"
-  if ! "$bin" "${opts[@]}" -max_total_time="$seconds" -print_final_stats=1 "${dirs[@]}" >"$work/log" 2>&1; then
-    status=1
+  local failed=0
+  "$bin" "${opts[@]}" -max_total_time="$seconds" -print_final_stats=1 "${dirs[@]}" >"$work/log" 2>&1 || failed=1
+  {
+    echo "-- $t: saved corpus, then ${seconds} s"
+    grep -E "^stat::(number_of_executed_units|new_units_added)" "$work/log" || true
+  } >"$scratch/$t.summary"
+  if [ $failed -ne 0 ] || ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* >/dev/null 2>&1; then
+    {
+      echo "fuzz target $t failed:"
+      grep -E "ERROR|SUMMARY|Test unit written" "$work/log" || tail -n 30 "$work/log"
+    } >>"$scratch/$t.summary"
+    return 1
   fi
-  grep -E "^stat::(number_of_executed_units|new_units_added)" "$work/log" || true
-  if [ $status -ne 0 ] || ls "$work"/crash-* "$work"/leak-* "$work"/timeout-* "$work"/oom-* >/dev/null 2>&1; then
-    echo "fuzz target $t failed:" >&2
-    grep -E "ERROR|SUMMARY|Test unit written" "$work/log" >&2 || tail -n 30 "$work/log" >&2
-    exit 1
+}
+
+# The targets run side by side, one a CPU; each keeps its full time.
+jobs=$(nproc)
+status=0
+running=()
+for t in "${targets[@]}"; do
+  run_target "$t" &
+  running+=($!)
+  if [ ${#running[@]} -ge "$jobs" ]; then
+    wait "${running[0]}" || status=1
+    running=("${running[@]:1}")
   fi
 done
+for pid in "${running[@]}"; do wait "$pid" || status=1; done
+for t in "${targets[@]}"; do cat "$scratch/$t.summary"; done
+if [ $status -ne 0 ]; then
+  echo "a fuzz target failed (above)" >&2
+  exit 1
+fi
