@@ -19,9 +19,10 @@ cmake --build build -j"$jobs"
 ctest --test-dir build -j"$jobs" --timeout 600
 
 echo "== sanitizer build (ASan + UBSan)"
-# -O1, as the sanitizers' own advice goes: the tests run about twice as
-# fast as unoptimised, and every access is still checked.
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DQUILLON_SANITIZE=ON \
+# Line tables only (-g1): the sanitizers' reports name files and lines,
+# and the build spends less on debug information. (-O1 was tried: its
+# tests ran 75 s faster here, its build 180 s slower.)
+cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQUILLON_SANITIZE=ON \
   -DQUILLON_BENCH=OFF -DQUILLON_WERROR=ON >/dev/null
 cmake --build build-asan -j"$jobs"
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
