@@ -135,7 +135,7 @@ TEST_F(KilledRuns, AReplacedFileIsWholeOldOrWholeNew) {
     const std::vector<std::string> args{"merge", "-o", out, source};
     d.Write("out.txt", old);
     const auto runTime = RunTime(args);
-    int killed = 0, replaced = 0;
+    int killed = 0, replaced = 0, betweenLinkAndRename = 0;
     for (int run = 0; run < 50; ++run) {
         d.Write("out.txt", old);
         killed += KillSomewhere(args, runTime);
@@ -144,9 +144,21 @@ TEST_F(KilledRuns, AReplacedFileIsWholeOldOrWholeNew) {
         ASSERT_TRUE(isNew || bytes == old) << "run " << run << ": a mixed or cut output of " << bytes.size()
                                            << " bytes";
         replaced += isNew;
-        ASSERT_EQ(TempLeftovers(d), std::vector<std::string>{}) << "run " << run;
+        // Replacing a file gives the unnamed file a hidden name and then
+        // renames it over the target; a kill between the two steps leaves
+        // that name behind, holding the whole new output while the target
+        // is still the whole old one. Anything else left is a fault.
+        const std::vector<std::string> left = TempLeftovers(d);
+        if (left.size() == 1 && bytes == old && ReadFile(d / left[0]) == fresh) {
+            ++betweenLinkAndRename;
+            ::unlink((d / left[0]).c_str());
+            continue;
+        }
+        ASSERT_EQ(left, std::vector<std::string>{}) << "run " << run;
     }
-    std::printf("[ figures  ] 50 merges: %d killed before their end, %d outputs replaced\n", killed, replaced);
+    std::printf("[ figures  ] 50 merges: %d killed before their end, %d outputs replaced, %d killed between "
+                "naming and renaming the new file\n",
+                killed, replaced, betweenLinkAndRename);
 }
 
 TEST_F(KilledRuns, EverySplitFileIsWholeOldOrWholeNew) {
