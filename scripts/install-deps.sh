@@ -13,7 +13,7 @@ packages=(
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth
   librsvg2-bin desktop-file-utils dpkg-dev
-  time python3
+  time python3 ccache
 )
 
 missing=()

@@ -541,9 +541,7 @@ void TToolsFrm::CancelRun() {
 
 void TToolsFrm::ShowProgress() {
     if (!running_) return;
-    const tidy::Treatment t = runTreatment_;
-    const bool holding = t == tidy::Treatment::Group || t == tidy::Treatment::Sort || t == tidy::Treatment::Dedupe;
-    const double fraction = worker_->Progress().Fraction(holding);
+    const double fraction = worker_->Progress().Fraction();
     if (fraction < 0) {
         ProgressBar1->setRange(0, 0);  // busy: the total is not known
         return;

@@ -168,9 +168,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
     request.cancel = interrupted;
     std::optional<TProgressLine> line;
     if (o.progress)
-        line.emplace(err, &err == &std::cerr && ::isatty(2) == 1,
-                     o.treatment == tidy::Treatment::Group || o.treatment == tidy::Treatment::Sort ||
-                         (o.treatment == tidy::Treatment::Dedupe && !o.keepOrder));
+        line.emplace(err, &err == &std::cerr && ::isatty(2) == 1);
 
     tidy::RunResult r;
     std::exception_ptr failed;

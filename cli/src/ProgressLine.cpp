@@ -29,8 +29,8 @@ std::string Clock(double seconds) {
 
 }  // namespace
 
-TProgressLine::TProgressLine(std::ostream& err, bool terminal, bool holding)
-    : err_(err), terminal_(terminal), holding_(holding), start_(std::chrono::steady_clock::now()) {}
+TProgressLine::TProgressLine(std::ostream& err, bool terminal)
+    : err_(err), terminal_(terminal), start_(std::chrono::steady_clock::now()) {}
 
 void TProgressLine::Update(const tidy::RunProgress& progress) {
     const auto now = std::chrono::steady_clock::now();
@@ -41,7 +41,7 @@ void TProgressLine::Update(const tidy::RunProgress& progress) {
     last_ = now;
 
     const double elapsed = std::chrono::duration<double>(now - start_).count();
-    const double fraction = progress.Fraction(holding_);
+    const double fraction = progress.Fraction();
     std::string line = std::string("quillon-cli: progress: ") + PhaseName(phase);
     if (fraction >= 0) line += ", " + std::to_string(static_cast<int>(fraction * 100)) + "%";
     line += ", " + std::to_string(progress.lines.load(std::memory_order_relaxed)) + " lines";

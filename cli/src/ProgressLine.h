@@ -11,7 +11,7 @@ namespace cli {
 
 class TProgressLine {
 public:
-    TProgressLine(std::ostream& err, bool terminal, bool holding);
+    TProgressLine(std::ostream& err, bool terminal);
     // Called every few tenths of a second while the run goes on.
     void Update(const tidy::RunProgress& progress);
     // Ends the terminal's line before other messages follow.
@@ -19,7 +19,7 @@ public:
 
 private:
     std::ostream& err_;
-    const bool terminal_, holding_;
+    const bool terminal_;
     const std::chrono::steady_clock::time_point start_;
     std::chrono::steady_clock::time_point last_{};
     int lastPhase_ = -1;

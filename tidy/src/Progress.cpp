@@ -12,11 +12,11 @@ double Share(std::uint64_t done, std::uint64_t total) {
 
 }  // namespace
 
-double RunProgress::Fraction(bool holding) const noexcept {
+double RunProgress::Fraction() const noexcept {
     const std::uint64_t total = totalBytes.load(std::memory_order_relaxed);
     if (total == 0) return -1.0;
     const double read = Share(bytes.load(std::memory_order_relaxed), total);
-    if (!holding) return read;  // the streaming treatments write as they read
+    if (!holding.load(std::memory_order_relaxed)) return read;  // the streaming treatments write as they read
     // Group, sort and dedupe: rough shares of the work, reading half of
     // it, sorting three tenths, writing the rest; the sort reports no
     // steps of its own. A list longer than its budget sorts and spills its

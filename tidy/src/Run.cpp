@@ -2,6 +2,7 @@
 #include "RunContext.h"
 #include "Treatments.h"
 #include "quillon/tidy/Tidy.h"
+#include "quillon/tidy/TreatmentTable.h"
 
 namespace tidy {
 
@@ -9,25 +10,8 @@ RunResult Run(const RunRequest& request) {
     RunResult result;
     detail::RunContext ctx(request, result);
     try {
-        switch (request.treatment) {
-            case Treatment::Group:
-            case Treatment::Sort: detail::RunHolding(ctx); break;
-            case Treatment::Dedupe:
-                if (request.keepOrder)
-                    detail::RunKeepOrder(ctx);
-                else
-                    detail::RunHolding(ctx);
-                break;
-            case Treatment::Merge: detail::RunMerge(ctx); break;
-            case Treatment::Split:
-                if (request.byDomain)
-                    detail::RunSplitByDomain(ctx);
-                else
-                    detail::RunSplit(ctx);
-                break;
-            case Treatment::Exclude: detail::RunExclude(ctx); break;
-            case Treatment::Delete: detail::RunDelete(ctx); break;
-        }
+        if (request.progress) request.progress->holding.store(HoldsList(request), std::memory_order_relaxed);
+        Info(request.treatment).run(ctx);
     } catch (const detail::CancelRun&) {
         // Uncommitted temporary files were discarded while unwinding.
         result.status = RunStatus::Cancelled;

@@ -38,9 +38,12 @@ struct RunProgress {
     std::atomic<std::uint64_t> bytes{0};       // bytes of the sources read so far
     std::atomic<std::uint64_t> totalBytes{0};  // the sources' size, 0 when not known
     std::atomic<std::uint64_t> totalLines{0};  // lines to write once writing began, or to merge
+    // Set by the run at its start: it reads its whole list before writing
+    // (see HoldsList in TreatmentTable.h).
+    std::atomic<bool> holding{false};
     // The share of the run's work done, 0 to 1, or a negative number when
     // it is not known. Reading counts for the first half of a holding run.
-    double Fraction(bool holding) const noexcept;
+    double Fraction() const noexcept;
 };
 
 // Called before every 2000th line a loop handles (index 0 included) and
