@@ -49,7 +49,7 @@ inline std::uint64_t KeyBytes(std::string_view s, std::size_t depth) noexcept {
 
 class RecordSorter {
 public:
-    RecordSorter(TStringList::Line* lines, std::uint64_t* keys, TStringList::KeyFn key, const std::atomic<bool>* abort,
+    RecordSorter(TLineRecord* lines, std::uint64_t* keys, TLineKeyFn key, const std::atomic<bool>* abort,
                  TEqualOrder equal)
         : lines_(lines), keys_(keys), key_(key), abort_(abort), byTag_(equal == TEqualOrder::ByTag) {}
 
@@ -68,7 +68,7 @@ public:
     }
 
 private:
-    using Line = TStringList::Line;
+    using Line = TLineRecord;
 
     // The abort flag is read once per kPollEvery steps of work (a step
     // being a record read or moved): some tenths of a millisecond.
@@ -291,7 +291,7 @@ private:
 
     Line* lines_;
     std::uint64_t* keys_;
-    TStringList::KeyFn key_;
+    TLineKeyFn key_;
     const std::atomic<bool>* abort_;
     const bool byTag_;
     std::uint32_t untilPoll_ = kPollEvery;
@@ -301,8 +301,8 @@ private:
 
 }  // namespace
 
-void SortLineRecords(TStringList::Line* lines, std::size_t n, TStringList::KeyFn key,
-                     const std::atomic<bool>* abort, TEqualOrder equal, std::uint64_t* keys) {
+void SortLineRecords(TLineRecord* lines, std::size_t n, TLineKeyFn key, const std::atomic<bool>* abort,
+                     TEqualOrder equal, std::uint64_t* keys) {
     if (n < 2) return;
     // Keys of its own take fresh pages of the system, huge ones for a long
     // list, which come cleared: a vector would clear them once more.

@@ -13,23 +13,14 @@
 #include <string_view>
 #include <vector>
 
+#include "quillon/core/LineRecord.h"
 #include "quillon/core/MemoryBlock.h"
 
 enum class TDuplicates { dupIgnore, dupAccept, dupError };
-// Where a sort puts lines whose keys compare equal: anywhere, or in the
-// ascending order of their tags read as unsigned numbers (a caller that
-// tags each line with its place in the input gets a stable sort).
-enum class TEqualOrder { Any, ByTag };
 
 class TStringList {
 public:
-    struct Line {
-        const char* data;
-        std::uint32_t len;
-        std::int32_t tag;
-        std::string_view View() const noexcept { return {data, len}; }
-    };
-    static_assert(sizeof(Line) == 16, "a line record is 16 bytes");
+    using Line = TLineRecord;
     using Records = std::vector<Line, TBlockAllocator<Line>>;
 
     TStringList();
@@ -110,9 +101,8 @@ public:
     // equal lines. Equivalent to setting a sorted, duplicate-ignoring list's
     // text to its own text when no line holds a line break.
     void RemoveAdjacentDuplicates(const std::atomic<bool>* abort = nullptr);
-    // Sorts by a key derived from each line, e.g. the text after "@". The
-    // key must be a view into the line's own bytes.
-    using KeyFn = std::string_view (*)(std::string_view line);
+    // Sorts by a key derived from each line (LineRecord.h).
+    using KeyFn = TLineKeyFn;
     void SortByKey(KeyFn key, const std::atomic<bool>* abort = nullptr);
     // Sorts the lines [first, last) by key, whatever the sorted mode; lines
     // outside the range stay where they are, so two threads may sort two
