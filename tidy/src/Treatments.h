@@ -6,7 +6,7 @@
 
 namespace tidy::detail {
 
-void RunHolding(RunContext& ctx);        // group, sort, dedupe (Holding.cpp)
+void RunHolding(RunContext& ctx);        // group, sort, dedupe (GroupSortDedupe.cpp)
 void RunMerge(RunContext& ctx);          // Merge.cpp
 void RunSplit(RunContext& ctx);          // Split.cpp
 void RunExclude(RunContext& ctx);        // Exclude.cpp
