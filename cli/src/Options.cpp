@@ -99,7 +99,7 @@ std::int64_t ParseSize(const std::string& text) {
 }  // namespace
 
 bool IsStandardOutput(const std::string& path, int standardOutput) {
-    return path == "-" || NamesDescriptor(path, standardOutput);
+    return NamesStandardOutput(path, standardOutput);
 }
 
 std::string Quote(std::string_view s) {

@@ -6,6 +6,8 @@
 
 #include <cerrno>
 
+#include "quillon/core/SameFile.h"
+
 bool EnsureStdDescriptors() noexcept {
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
@@ -22,9 +24,8 @@ bool EnsureStdDescriptors() noexcept {
     return true;
 }
 
-bool NamesDescriptor(const std::string& path, int fd) noexcept {
-    struct stat a, b;
-    return ::stat(path.c_str(), &a) == 0 && ::fstat(fd, &b) == 0 && a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+bool NamesStandardOutput(const std::string& path, int standardOutput) noexcept {
+    return path == "-" || NamesDescriptor(path, standardOutput);
 }
 
 bool IsPipeOrTerminal(int fd) noexcept {

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "quillon/core/Compare.h"
+#include "quillon/core/SameFile.h"
 #include "quillon/core/StdDescriptors.h"
 #include "quillon/core/StreamWriter.h"
 #include "quillon/core/StringList.h"
@@ -14,8 +15,6 @@
 namespace tidy::detail {
 
 namespace {
-
-bool SameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
 
 // A path that is written in place: a pipe, a terminal, a character device.
 bool IsStreamPath(const std::string& path) {
@@ -36,7 +35,7 @@ std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path
     const RunRequest& request = ctx.Request();
     if (!request.allowStreams) return OpenFile(ctx, path, bufferSize);
     std::unique_ptr<TLineWriter> writer;
-    if (path == "-" || NamesDescriptor(path, request.standardOutput))
+    if (NamesStandardOutput(path, request.standardOutput))
         writer = std::make_unique<TStreamWriter>(request.standardOutput, std::string(kStandardOutput), bufferSize,
                                                  holdInMemory);
     else if (IsStreamPath(path))

@@ -7,6 +7,7 @@
 
 #include <cerrno>
 
+#include "quillon/core/SameFile.h"
 #include "quillon/core/StdDescriptors.h"
 #include "quillon/core/TextUtil.h"
 

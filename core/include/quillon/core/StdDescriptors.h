@@ -10,8 +10,8 @@ bool EnsureStdDescriptors() noexcept;
 
 #include <string>
 
-// True when `path` names the file that descriptor `fd` has open: the same
-// device and inode (/dev/stdout and /dev/fd/1 name standard output's).
-bool NamesDescriptor(const std::string& path, int fd) noexcept;
+// True when `path` stands for standard output, open as `standardOutput`:
+// "-", or a name of its file (SameFile.h).
+bool NamesStandardOutput(const std::string& path, int standardOutput) noexcept;
 // True when descriptor `fd` is open on a pipe, a socket or a terminal.
 bool IsPipeOrTerminal(int fd) noexcept;
