@@ -1,10 +1,8 @@
 #include "quillon/core/IniFile.h"
 
-#include <filesystem>
-#include <fstream>
-#include <iterator>
-
 #include "quillon/core/Compare.h"
+#include "quillon/core/Errors.h"
+#include "quillon/core/SourceFile.h"
 
 // The format read, as the Windows profile reader reads it:
 // - Lines end at LF, CR or CR LF; a NUL byte ends the file's text. A UTF-8
@@ -41,14 +39,19 @@ std::string_view Cut(std::string_view s) noexcept {
     return s.size() > TIniFile::kMaxValue ? s.substr(0, TIniFile::kMaxValue) : s;
 }
 
-// Regular files only: a FIFO would block, a directory reads as nothing.
-bool ReadFileText(const std::string& path, std::string& out) {
-    std::error_code ec;
-    if (path.empty() || !std::filesystem::is_regular_file(path, ec)) return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return false;
-    out.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+// Regular files only (a FIFO would block), read as sources are read.
+bool ReadIniText(const std::string& path, std::string& out) {
+    if (path.empty()) return false;
+    try {
+        TSourceFile file(path);
+        out.reserve(static_cast<std::size_t>(file.Size()));
+        char buf[16 << 10];
+        while (const std::size_t n = file.Read(buf, sizeof buf)) out.append(buf, n);
+        return true;
+    } catch (const EFileError&) {
+        // Missing, not a regular file, unreadable: the file reads as empty.
+        return false;
+    }
 }
 
 }  // namespace
@@ -58,7 +61,7 @@ TIniFile::TIniFile(std::string path) : path_(std::move(path)) {}
 std::string TIniFile::ReadString(std::string_view section, std::string_view key,
                                  std::string_view defaultValue) const {
     std::string content;
-    if (!ReadFileText(path_, content)) return std::string(Cut(defaultValue));
+    if (!ReadIniText(path_, content)) return std::string(Cut(defaultValue));
 
     std::string_view text = content;
     if (const std::size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
