@@ -15,13 +15,12 @@
 #include "quillon/core/Errors.h"
 #include "quillon/core/FolderLock.h"
 #include "quillon/core/PathUtil.h"
+#include "quillon/core/Seams.h"
+#include "quillon/core/TempFileMaker.h"
+#include "quillon/core/WriteAll.h"
 #include "TempName.h"
 
 namespace {
-
-TFileWriter::WriteFault gWriteFault = nullptr;
-TFileWriter::ReplaceFault gReplaceFault = nullptr;
-std::atomic<bool> gForceNamed{false};
 
 // Unnamed files held open between Finish() and Commit() (a split holds
 // every part until the last is written). Each holds a descriptor; past
@@ -121,10 +120,6 @@ int LinkUnnamed(int fd, const std::string& path) {
 
 }  // namespace
 
-void TFileWriter::SetWriteFault(WriteFault fault) noexcept { gWriteFault = fault; }
-void TFileWriter::SetReplaceFault(ReplaceFault fault) noexcept { gReplaceFault = fault; }
-void TFileWriter::ForceNamedTemporaryFiles(bool named) noexcept { gForceNamed = named; }
-
 TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize) : TLineWriter(target) {
     if (target.empty()) throw EFCreateError(target, ENOENT);
     realPath_ = ResolveTarget(target);
@@ -146,62 +141,37 @@ TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize) : TL
         throw EFCreateError(target, errno);
     }
 
-    if (!gForceNamed) {
-        const int fd = ::open(OrCurrent(folder_), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
-        // Without support for unnamed files: EOPNOTSUPP, or EISDIR from a
-        // kernel that does not know the flag.
-        if (fd < 0 && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw EFCreateError(target, errno);
-        fd_.Reset(fd);
-        unnamed_ = fd_.Valid();
-    }
+    if (const int e = OpenUnnamedTempFile(folder_, TempAccess::WriteOnly, fd_); e != 0) throw EFCreateError(target, e);
+    unnamed_ = fd_.Valid();
     // An unnamed file is linked straight in as a new target; anything
-    // else needs a rename, which an append-only folder refuses.
+    // else needs a rename, which an append-only folder refuses. A named
+    // file could not even be removed from there.
     if ((existed || !unnamed_) && AppendOnly(folder_)) {
         fd_.Reset();
         throw EFCreateError(target, SystemReason(EPERM) + ": the folder lets files be added but not replaced");
     }
-    if (!unnamed_) CreateNamed();
+    if (!unnamed_) {
+        TTempFile named;
+        if (const int e = CreateNamedTempFile(folder_, TempAccess::WriteOnly, named); e != 0)
+            throw EFCreateError(target, e);
+        fd_ = std::move(named.fd);
+        tempPath_ = std::move(named.path);
+        tempEntry_ = std::move(named.entry);
+    }
     ::fchmod(fd_.Get(), mode);
     if (existed && ::geteuid() == 0) (void)!::fchown(fd_.Get(), st.st_uid, st.st_gid);
     buf_.Allocate(bufferSize < 4096 ? 4096 : bufferSize);
 }
 
-// A hidden name beside the target, registered before the file exists so
-// that no moment passes where a signal would leave it behind.
-void TFileWriter::CreateNamed() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = TempName(folder_);
-        tempEntry_ = TTempFileEntry(path);
-        fd_.Reset(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (fd_) {
-            tempPath_ = std::move(path);
-            return;
-        }
-        const int e = errno;
-        tempEntry_.Reset();
-        if (e != EEXIST) throw EFCreateError(target_, e);
-    }
-    throw EFCreateError(target_, EEXIST);
-}
-
-// Gives the unnamed file a hidden name beside the target.
+// Gives the unnamed file a hidden name beside the target, registered
+// before the name exists.
 void TFileWriter::GiveName() {
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        std::string path = TempName(folder_);
-        tempEntry_ = TTempFileEntry(path);
-        const int e = LinkUnnamed(fd_.Get(), path);
-        if (e == 0) {
-            tempPath_ = std::move(path);
-            return;
-        }
-        tempEntry_.Reset();
-        if (e != EEXIST) {
-            Discard();
-            throw EWriteError(target_, e);
-        }
+    const int e = UnderFreshName(folder_, "quillon", tempPath_, tempEntry_,
+                                 [&](const std::string& name) { return LinkUnnamed(fd_.Get(), name); });
+    if (e != 0) {
+        Discard();
+        throw EWriteError(target_, e);
     }
-    Discard();
-    throw EWriteError(target_, EEXIST);
 }
 
 TFileWriter::~TFileWriter() {
@@ -209,25 +179,11 @@ TFileWriter::~TFileWriter() {
 }
 
 void TFileWriter::Flush() {
-    const char* p = buf_.data();
-    std::size_t left = used_;
-    while (left > 0) {
-        int fault = gWriteFault ? gWriteFault(left) : 0;
-        ssize_t n;
-        if (fault != 0) {
-            errno = fault;
-            n = -1;
-        } else {
-            n = ::write(fd_.Get(), p, left);
-        }
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            const int e = n < 0 ? errno : ENOSPC;
-            Discard();
-            throw EWriteError(target_, e);
-        }
-        p += n;
-        left -= static_cast<std::size_t>(n);
+    const core::seams::WriteFault fault = core::seams::Get().fileWriteFault.load(std::memory_order_relaxed);
+    const TWriteOutcome out = WriteAll(fd_.Get(), {buf_.data(), used_}, fault);
+    if (out.error != 0) {
+        Discard();
+        throw EWriteError(target_, out.error);
     }
     used_ = 0;
 }
@@ -271,7 +227,8 @@ void TFileWriter::Finish() {
 
 // The step that puts the finished file in place of the target.
 void TFileWriter::PutInPlace() {
-    const int fault = gReplaceFault ? gReplaceFault() : 0;
+    const core::seams::ReplaceFault replaceFault = core::seams::Get().replaceFault.load(std::memory_order_relaxed);
+    const int fault = replaceFault ? replaceFault() : 0;
     if (keptOpen_) {
         // A new target: the file is linked in under its name at once.
         if (!replaces_) {

@@ -9,15 +9,13 @@
 
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileOpen.h"
+#include "quillon/core/Seams.h"
 
 namespace {
-TSourceFile::ReadFault gReadFault = nullptr;
 
 // How long a stream waits for bytes between two looks at the abort flag.
 constexpr int kWaitMs = 10;
 }  // namespace
-
-void TSourceFile::SetReadFault(ReadFault fault) noexcept { gReadFault = fault; }
 
 TSourceFile::TSourceFile(const std::string& path, Kinds kinds) : path_(path) {
     if (kinds == Kinds::Regular) {
@@ -70,8 +68,8 @@ std::size_t TSourceFile::Read(char* p, std::size_t n) {
     constexpr std::size_t kMaxRead = std::size_t{1} << 30;
     if (stream_) WaitReadable();
     for (;;) {
-        if (gReadFault)
-            if (const int fault = gReadFault(path_, read_)) ReadFailed(fault);
+        if (const core::seams::ReadFault fault = core::seams::Get().readFault.load(std::memory_order_relaxed))
+            if (const int injected = fault(path_, read_)) ReadFailed(injected);
         const ssize_t got = ::read(fd_.Get(), p, n < kMaxRead ? n : kMaxRead);
         if (got < 0 && errno == EINTR) continue;
         if (got < 0 && stream_ && (errno == EAGAIN || errno == EWOULDBLOCK)) {

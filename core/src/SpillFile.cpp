@@ -1,75 +1,26 @@
 #include "quillon/core/SpillFile.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 
-#include "TempName.h"
 #include "quillon/core/Errors.h"
-#include "quillon/core/TempFiles.h"
-
-namespace {
-
-std::atomic<TSpillFile::WriteFault> gWriteFault{nullptr};
-std::atomic<bool> gForceNamed{false};
-
-}  // namespace
-
-void TSpillFile::SetWriteFault(WriteFault fault) noexcept { gWriteFault = fault; }
-void TSpillFile::ForceNamed(bool named) noexcept { gForceNamed = named; }
+#include "quillon/core/Seams.h"
+#include "quillon/core/TempFileMaker.h"
+#include "quillon/core/WriteAll.h"
 
 TSpillFile::TSpillFile(const std::string& folder, std::size_t bufferSize)
     : TLineWriter(folder.empty() ? std::string(".") : folder) {
     SetLineEnd(LineEnd::Lf);
-    if (!gForceNamed) {
-        fd_.Reset(::open(target_.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-        // Without support for unnamed files: EOPNOTSUPP, or EISDIR from a
-        // kernel that does not know the flag.
-        if (!fd_ && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) throw EFCreateError(target_, errno);
-    }
-    if (!fd_) CreateNamed();
+    if (const int e = MakeUnnamedTempFile(target_, TempAccess::ReadWrite, fd_); e != 0) throw EFCreateError(target_, e);
     buf_.Allocate(bufferSize < 4096 ? 4096 : bufferSize);
 }
 
-// A hidden name in the folder, registered before the file exists and
-// removed as soon as it does.
-void TSpillFile::CreateNamed() {
-    const std::string prefix = target_.back() == '/' ? target_ : target_ + "/";
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string path = TempName(prefix, "quillon-spill");
-        TTempFileEntry entry(path);
-        fd_.Reset(::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
-        if (fd_) {
-            ::unlink(path.c_str());
-            return;
-        }
-        if (errno != EEXIST) throw EFCreateError(target_, errno);
-    }
-    throw EFCreateError(target_, EEXIST);
-}
-
 void TSpillFile::Flush() {
-    const char* p = buf_.data();
-    std::size_t left = used_;
-    while (left > 0) {
-        const WriteFault fault = gWriteFault.load(std::memory_order_relaxed);
-        const int injected = fault ? fault(left) : 0;
-        ssize_t n;
-        if (injected != 0) {
-            errno = injected;
-            n = -1;
-        } else {
-            n = ::write(fd_.Get(), p, left);
-        }
-        if (n < 0 && errno == EINTR) continue;
-        // A write that takes nothing means a full file system.
-        if (n <= 0) throw EWriteError(target_, n < 0 ? errno : ENOSPC);
-        p += n;
-        left -= static_cast<std::size_t>(n);
-        written_ += static_cast<std::uint64_t>(n);
-    }
+    const core::seams::WriteFault fault = core::seams::Get().spillWriteFault.load(std::memory_order_relaxed);
+    const TWriteOutcome out = WriteAll(fd_.Get(), {buf_.data(), used_}, fault);
+    written_ += out.written;
+    if (out.error != 0) throw EWriteError(target_, out.error);
     used_ = 0;
 }
 

@@ -1,49 +1,26 @@
 #include "quillon/core/StreamWriter.h"
 
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 
 #include "quillon/core/Errors.h"
+#include "quillon/core/TempFileMaker.h"
+#include "quillon/core/WriteAll.h"
 
-namespace {
-
-// A descriptor that another program set non-blocking (a shared standard
-// output) answers EAGAIN while its reader lags: wait until it takes more.
-void WaitWritable(int fd) {
-    pollfd p{fd, POLLOUT, 0};
-    while (::poll(&p, 1, -1) < 0 && errno == EINTR) {
-    }
-}
-
-// An unnamed file in the temporary folder; invalid when none can be had.
-TFd OpenSpillFile() {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string folder = dir && *dir ? dir : "/tmp";
-    TFd fd(::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600));
-    if (fd) return fd;
-    // Without unnamed files: a named one, removed at once.
-    std::string tmpl = folder + "/.quillon-spill-XXXXXX";
-    fd.Reset(::mkostemp(tmpl.data(), O_CLOEXEC));
-    if (fd) ::unlink(tmpl.c_str());
-    return fd;
-}
-
-}  // namespace
-
-TStreamWriter::TStreamWriter(int fd, std::string name, std::size_t bufferSize, std::size_t holdInMemory)
+TStreamWriter::TStreamWriter(int fd, std::string name, std::size_t bufferSize, std::size_t holdInMemory,
+                             std::string spillFolder)
     : TLineWriter(std::move(name)), fd_(fd), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize),
-      holdInMemory_(holdInMemory) {
+      holdInMemory_(holdInMemory), spillFolder_(spillFolder.empty() ? DefaultTempFolder() : std::move(spillFolder)) {
     buf_.Allocate(bufferSize_);
 }
 
 TStreamWriter::TStreamWriter(const std::string& path, const std::atomic<bool>* abort, std::size_t bufferSize,
-                             std::size_t holdInMemory)
-    : TLineWriter(path), fd_(-1), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize), holdInMemory_(holdInMemory) {
+                             std::size_t holdInMemory, std::string spillFolder)
+    : TLineWriter(path), fd_(-1), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize), holdInMemory_(holdInMemory),
+      spillFolder_(spillFolder.empty() ? DefaultTempFolder() : std::move(spillFolder)) {
     // O_NONBLOCK: a FIFO without a reader answers ENXIO at once instead of
     // blocking where no stop request could reach the wait.
     for (;;) {
@@ -75,33 +52,17 @@ void TStreamWriter::Fail(int code) {
 }
 
 void TStreamWriter::Out(const char* p, std::size_t n) {
-    while (n > 0) {
-        const ssize_t w = ::write(fd_, p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
-            WaitWritable(fd_);
-            continue;
-        }
-        if (w <= 0) Fail(w < 0 ? errno : ENOSPC);
-        p += w;
-        n -= static_cast<std::size_t>(w);
-        out_ += static_cast<std::uint64_t>(w);
-    }
+    const TWriteOutcome out = WriteAll(fd_, {p, n});
+    out_ += out.written;
+    if (out.error != 0) Fail(out.error);
 }
 
 void TStreamWriter::Spill(const char* p, std::size_t n) {
-    if (!spill_) {
-        spill_ = OpenSpillFile();
-        if (!spill_) Fail(errno);
-    }
-    while (n > 0) {
-        const ssize_t w = ::write(spill_.Get(), p, n);
-        if (w < 0 && errno == EINTR) continue;
-        if (w <= 0) Fail(w < 0 ? errno : ENOSPC);
-        p += w;
-        n -= static_cast<std::size_t>(w);
-        spilled_ += static_cast<std::uint64_t>(w);
-    }
+    if (!spill_)
+        if (const int e = MakeUnnamedTempFile(spillFolder_, TempAccess::ReadWrite, spill_); e != 0) Fail(e);
+    const TWriteOutcome out = WriteAll(spill_.Get(), {p, n});
+    spilled_ += out.written;
+    if (out.error != 0) Fail(out.error);
 }
 
 // The full buffer is kept as it is and a fresh one takes its place; past

@@ -18,6 +18,7 @@
 #include "TempDirTest.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileWriter.h"
+#include "quillon/core/Seams.h"
 
 using namespace testsupport;
 
@@ -28,9 +29,7 @@ namespace {
 class FileWriterTest : public TempDirTest {
 protected:
     void TearDown() override {
-        TFileWriter::SetWriteFault(nullptr);
-        TFileWriter::SetReplaceFault(nullptr);
-        TFileWriter::ForceNamedTemporaryFiles(false);
+        core::seams::Get().Reset();
         TempDirTest::TearDown();
     }
 };
@@ -42,7 +41,7 @@ class EveryTempFile : public FileWriterTest, public ::testing::WithParamInterfac
 protected:
     void SetUp() override {
         FileWriterTest::SetUp();
-        TFileWriter::ForceNamedTemporaryFiles(GetParam() == Temp::Named);
+        core::seams::Get().namedTempFiles = GetParam() == Temp::Named;
     }
     // Names in the folder while a finished file waits for its commit.
     std::size_t WaitingEntries(std::size_t targets) const { return targets + (GetParam() == Temp::Named ? 1 : 0); }
@@ -96,7 +95,7 @@ TEST_P(EveryTempFile, AFailedWriteMidwayDiscardsTheTemporaryFile) {
     const std::string path = Write("out.txt", "old\r\n");
     ASSERT_EQ(::chmod(path.c_str(), 0600), 0);
     gFailAfter = 2;
-    TFileWriter::SetWriteFault(&FailLater);
+    core::seams::Get().fileWriteFault = &FailLater;
     TFileWriter w(path, 4096);
     int code = 0;
     try {
@@ -194,7 +193,7 @@ TEST_P(EveryTempFile, ARefusedRenameRemovesTheTemporaryFileAndNamesTheTarget) {
         if (existing) Write("old.txt", "old\r\n");
         const auto before = Entries();
         gReplaceError = EPERM;
-        TFileWriter::SetReplaceFault(&RefuseReplace);
+        core::seams::Get().replaceFault = &RefuseReplace;
         TFileWriter w(path);
         w.WriteLine("new");
         try {
@@ -204,7 +203,7 @@ TEST_P(EveryTempFile, ARefusedRenameRemovesTheTemporaryFileAndNamesTheTarget) {
             EXPECT_EQ(e.Path(), path);
             EXPECT_EQ(e.Reason(), "Operation not permitted");
         }
-        TFileWriter::SetReplaceFault(nullptr);
+        core::seams::Get().replaceFault = nullptr;
         EXPECT_EQ(Entries(), before) << (existing ? "replacing" : "creating");
         if (existing) {
             EXPECT_EQ(ReadFile(path), "old\r\n");

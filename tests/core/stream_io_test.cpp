@@ -16,6 +16,7 @@
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileWriter.h"
 #include "quillon/core/LineScan.h"
+#include "quillon/core/Seams.h"
 #include "quillon/core/SourceFile.h"
 #include "quillon/core/StreamWriter.h"
 
@@ -186,6 +187,54 @@ TEST(StreamWriter, DiscardWritesNothing) {
     p.CloseWrite();
     EXPECT_EQ(p.ReadAll(), "");
 }
+
+// Held bytes past the allowance go to the spill folder given, in a file
+// without a name or under one removed at once: the folder stays empty.
+class StreamWriterSpillFolder : public TempDirTest, public ::testing::WithParamInterface<bool> {
+protected:
+    void SetUp() override { core::seams::Get().namedTempFiles = GetParam(); }
+    void TearDown() override { core::seams::Get().Reset(); }
+};
+
+TEST_P(StreamWriterSpillFolder, TakesTheHeldBytesAndKeepsNoName) {
+    Pipe p;
+    std::string expected, got;
+    std::thread reader;
+    {
+        TStreamWriter w(p.w, "standard output", 4096, 8192, dir_);
+        for (int i = 0; i < 5000; ++i) {
+            w.WriteLine("line" + std::to_string(i));
+            expected += "line" + std::to_string(i) + "\r\n";
+        }
+        EXPECT_EQ(Entries(), std::vector<std::string>{});
+        reader = std::thread([&] { got = p.ReadAll(); });
+        w.Commit();
+    }
+    p.CloseWrite();
+    reader.join();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(Entries(), std::vector<std::string>{});
+}
+
+TEST_P(StreamWriterSpillFolder, AMissingFolderFailsTheWriteNamingTheStream) {
+    Pipe p;
+    {
+        TStreamWriter w(p.w, "standard output", 4096, 8192, Path("missing"));
+        try {
+            for (int i = 0; i < 5000; ++i) w.WriteLine("abcdefgh");
+            ADD_FAILURE() << "the held bytes found a place";
+        } catch (const EWriteError& e) {
+            EXPECT_EQ(e.Path(), "standard output");
+            EXPECT_EQ(e.Reason(), "No such file or directory");
+        }
+    }
+    p.CloseWrite();
+    EXPECT_EQ(p.ReadAll(), "");
+}
+
+std::string NamedOrNot(const ::testing::TestParamInfo<bool>& info) { return info.param ? "Named" : "Unnamed"; }
+
+INSTANTIATE_TEST_SUITE_P(UnnamedOrNamed, StreamWriterSpillFolder, ::testing::Bool(), NamedOrNot);
 
 TEST(StreamWriter, AFullDeviceFailsAtTheCommitWithItsReason) {
     TStreamWriter w("/dev/full", nullptr);

@@ -16,7 +16,7 @@
 #include "ListLines.h"
 #include "TempDirTest.h"
 #include "quillon/core/Errors.h"
-#include "quillon/core/FileWriter.h"
+#include "quillon/core/Seams.h"
 #include "quillon/core/SourceFile.h"
 #include "quillon/core/StringList.h"
 
@@ -191,7 +191,7 @@ int FailAlways(std::size_t) { return ENOSPC; }
 
 TEST_F(TextFileTest, AFailedWriteKeepsTheOldFile) {
     const std::string path = Write("out.txt", "precious\r\n");
-    TFileWriter::SetWriteFault(&FailAlways);
+    core::seams::Get().fileWriteFault = &FailAlways;
     std::string reason;
     EXPECT_EQ(([&] {
                   try {
@@ -203,7 +203,7 @@ TEST_F(TextFileTest, AFailedWriteKeepsTheOldFile) {
                   return std::string("(no error)");
               }()),
               "Stream write error");
-    TFileWriter::SetWriteFault(nullptr);
+    core::seams::Get().fileWriteFault = nullptr;
     EXPECT_EQ(reason, "No space left on device");
     EXPECT_EQ(ReadFile(path), "precious\r\n");
     EXPECT_EQ(Entries(), (V{"out.txt"}));

@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "quillon/core/FileWriter.h"
+#include "quillon/core/Seams.h"
 
 namespace robust {
 
@@ -151,9 +151,9 @@ public:
     explicit WriteFaultAt(int k) {
         calls_ = 0;
         failOn_ = k;
-        TFileWriter::SetWriteFault(&Fault);
+        core::seams::Get().fileWriteFault = &Fault;
     }
-    ~WriteFaultAt() { TFileWriter::SetWriteFault(nullptr); }
+    ~WriteFaultAt() { core::seams::Get().fileWriteFault = nullptr; }
     WriteFaultAt(const WriteFaultAt&) = delete;
     WriteFaultAt& operator=(const WriteFaultAt&) = delete;
 

@@ -21,6 +21,7 @@
 #include "RobustUtil.h"
 #include "quillon/cli/Signals.h"
 #include "quillon/core/FileWriter.h"
+#include "quillon/core/Seams.h"
 
 using namespace robust;
 using testsupport::TempLeftovers;
@@ -234,7 +235,7 @@ Child StartHolder(const std::string& target, int probeSignal) {
         }
         static std::atomic<bool> interrupted{false};
         cli::HandleSignals(interrupted);
-        TFileWriter::ForceNamedTemporaryFiles(true);
+        core::seams::Get().namedTempFiles = true;
         TFileWriter w(target);
         w.WriteLine("new");
         w.Finish();

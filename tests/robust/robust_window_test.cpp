@@ -10,6 +10,7 @@
 #include "FsUtil.h"
 #include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
+#include "quillon/core/Seams.h"
 #include "quillon/lang/Panel.h"
 
 using namespace robust;
@@ -44,7 +45,7 @@ class TRobustWindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { TFileWriter::SetWriteFault(nullptr); }
+    void cleanup() { core::seams::Get().fileWriteFault = nullptr; }
 
     void writeFaults_data();
     void writeFaults();

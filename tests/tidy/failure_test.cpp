@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "TidyTestUtil.h"
-#include "quillon/core/FileWriter.h"
+#include "quillon/core/Seams.h"
 
 using namespace testsupport;
 using tidy::RunStatus;
@@ -69,9 +69,9 @@ struct FaultGuard {
     explicit FaultGuard(int failOn) {
         gFaultCalls = 0;
         gFailOnCall = failOn;
-        TFileWriter::SetWriteFault(&FailNth);
+        core::seams::Get().fileWriteFault = &FailNth;
     }
-    ~FaultGuard() { TFileWriter::SetWriteFault(nullptr); }
+    ~FaultGuard() { core::seams::Get().fileWriteFault = nullptr; }
 };
 
 TEST_P(EveryTreatment, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "TidyTestUtil.h"
-#include "quillon/core/SourceFile.h"
+#include "quillon/core/Seams.h"
 
 using namespace testsupport;
 using tidy::RunStatus;
@@ -22,7 +22,7 @@ int FailSecondSourcePartway(const std::string& path, std::uint64_t offset) {
 
 class ReadFailure : public ::testing::TestWithParam<Treatment> {
 protected:
-    void TearDown() override { TSourceFile::SetReadFault(nullptr); }
+    void TearDown() override { core::seams::Get().readFault = nullptr; }
 };
 
 TEST_P(ReadFailure, EndsTheRunAndWritesNothing) {
@@ -33,7 +33,7 @@ TEST_P(ReadFailure, EndsTheRunAndWritesNothing) {
     req.exclusionPath = d.Write("ex.txt", "zz\r\n");
     req.keyword = "zz";
     req.splitSize = 3;
-    TSourceFile::SetReadFault(&FailSecondSourcePartway);
+    core::seams::Get().readFault = &FailSecondSourcePartway;
 
     const tidy::RunResult r = tidy::Run(req);
 

@@ -15,10 +15,10 @@
 
 #include "TidyTestUtil.h"
 #include "LineSet.h"
-#include "Treatments.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/LineScan.h"
-#include "quillon/core/SpillFile.h"
+#include "quillon/core/Seams.h"
+#include "quillon/tidy/Seams.h"
 
 using namespace testsupport;
 using tidy::RunStatus;
@@ -225,11 +225,11 @@ std::string FileKey(const std::string& line) {
 
 class SplitByDomain : public ::testing::TestWithParam<std::size_t> {
 protected:
-    void TearDown() override { tidy::detail::SetDomainBuffersForTesting(0); }
+    void TearDown() override { tidy::seams::Get().domainBuffers = 0; }
 };
 
 TEST_P(SplitByDomain, OneFilePerDomainLinesInInputOrder) {
-    tidy::detail::SetDomainBuffersForTesting(GetParam());
+    tidy::seams::Get().domainBuffers = GetParam();
     TempDir d;
     d.MakeDir("out");
     Lines in;
@@ -261,7 +261,7 @@ TEST_P(SplitByDomain, OneFilePerDomainLinesInInputOrder) {
 INSTANTIATE_TEST_SUITE_P(Buffers, SplitByDomain, ::testing::Values(std::size_t{0}, std::size_t{4096}));
 
 TEST(SplitByDomainStops, ACancelLeavesEveryFileAsItWas) {
-    tidy::detail::SetDomainBuffersForTesting(4096);
+    tidy::seams::Get().domainBuffers = 4096;
     TempDir d;
     Lines in;
     const auto a = d.Write("a.txt", Generated(20000, 5000, 5, &in));
@@ -278,14 +278,14 @@ TEST(SplitByDomainStops, ACancelLeavesEveryFileAsItWas) {
     EXPECT_EQ(tidy::Run(req).status, RunStatus::Cancelled);
     EXPECT_EQ(d.Entries(), (std::vector<std::string>{"a.txt", "o-d3.com.txt"}));
     EXPECT_EQ(ReadFile(old), "old\r\n");
-    tidy::detail::SetDomainBuffersForTesting(0);
+    tidy::seams::Get().domainBuffers = 0;
 }
 
 // A spill file that cannot be written (a full folder) fails the run naming
 // the folder, and no file changes.
 TEST(SplitByDomainStops, AFullSpillFolderLeavesEveryFileAsItWas) {
-    tidy::detail::SetDomainBuffersForTesting(4096);
-    TSpillFile::SetWriteFault([](std::size_t) { return ENOSPC; });
+    tidy::seams::Get().domainBuffers = 4096;
+    core::seams::Get().spillWriteFault = [](std::size_t) { return ENOSPC; };
     TempDir d;
     Lines in;
     const auto a = d.Write("a.txt", Generated(20000, 5000, 6, &in));
@@ -293,8 +293,8 @@ TEST(SplitByDomainStops, AFullSpillFolderLeavesEveryFileAsItWas) {
     auto req = Request(Treatment::Split, {a}, d / "o.txt");
     req.byDomain = true;
     const auto r = tidy::Run(req);
-    TSpillFile::SetWriteFault(nullptr);
-    tidy::detail::SetDomainBuffersForTesting(0);
+    core::seams::Get().spillWriteFault = nullptr;
+    tidy::seams::Get().domainBuffers = 0;
     EXPECT_EQ(r.status, RunStatus::WriteFailed);
     ASSERT_TRUE(r.failure);
     EXPECT_EQ(r.failure->reason, "No space left on device");

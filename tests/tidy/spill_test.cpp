@@ -18,9 +18,8 @@
 
 #include "TidyTestUtil.h"
 #include "quillon/core/Compare.h"
-#include "quillon/core/FileWriter.h"
 #include "quillon/core/PathUtil.h"
-#include "quillon/core/SpillFile.h"
+#include "quillon/core/Seams.h"
 #include "quillon/tidy/Seams.h"
 
 using namespace testsupport;
@@ -111,10 +110,8 @@ protected:
         d_.Write("out.txt", "before\r\n");
     }
     void TearDown() override {
-        tidy::seams::SetMergeWidth(0);
-        TSpillFile::SetWriteFault(nullptr);
-        TSpillFile::ForceNamed(false);
-        TFileWriter::SetWriteFault(nullptr);
+        tidy::seams::Get().Reset();
+        core::seams::Get().Reset();
         // Whatever happened, the spill folder is empty again.
         EXPECT_TRUE(d_.Entries("spill").empty());
         EXPECT_TRUE(TempLeftovers(d_).empty());
@@ -148,8 +145,8 @@ class SameAsInMemory : public SpillTest, public ::testing::WithParamInterface<Wa
 
 TEST_P(SameAsInMemory, ByteForByteWithTheSamePumpsAndCounts) {
     const Way way = GetParam();
-    tidy::seams::SetMergeWidth(way.mergeWidth);
-    TSpillFile::ForceNamed(way.named);
+    tidy::seams::Get().mergeWidth = way.mergeWidth;
+    core::seams::Get().namedTempFiles = way.named;
 
     using Pumped = std::vector<std::pair<Phase, std::uint64_t>>;
     Pumped inMemoryPumps, spilledPumps;
@@ -193,7 +190,7 @@ INSTANTIATE_TEST_SUITE_P(
 class RemovedAsInMemory : public SpillTest, public ::testing::WithParamInterface<std::size_t> {};
 
 TEST_P(RemovedAsInMemory, BothFilesByteForByte) {
-    tidy::seams::SetMergeWidth(GetParam());
+    tidy::seams::Get().mergeWidth = GetParam();
     auto whole = Request(Treatment::Dedupe, {a_, b_}, d_ / "whole.txt");
     whole.removedPath = d_ / "whole-removed.txt";
     const tidy::RunResult w = tidy::Run(whole);
@@ -229,6 +226,42 @@ TEST_F(SpillTest, IntoStandardOutputGivesTheSameBytes) {
     EXPECT_TRUE(SameBytes(ReadFile(stream), Expected(Treatment::Dedupe, lines_)));
 }
 
+// What a stream holds past its share of the budget goes to the run's spill
+// folder too, unnamed or under a name removed at once: here a list that
+// fits the budget but not the stream's share of it.
+TEST_F(SpillTest, AStreamsOverflowGoesToTheSpillFolder) {
+    // Some 2 MB of lines: past the stream's buffer of 1 MiB and the 512 KiB
+    // that it holds in memory under a budget of 8 MiB.
+    const std::string stream = d_ / "stream.txt";
+    for (const bool named : {false, true}) {
+        core::seams::Get().namedTempFiles = named;
+        for (const bool missing : {false, true}) {
+            SCOPED_TRACE(std::string(named ? "named" : "unnamed") + (missing ? ", missing folder" : ""));
+            const int fd = ::open(stream.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+            ASSERT_GE(fd, 0);
+            auto r = Spilling(Treatment::Sort, "-");
+            r.memoryBudget = std::uint64_t{8} << 20;
+            r.spillFolder = missing ? d_ / "missing" : spill_;
+            r.allowStreams = true;
+            r.standardOutput = fd;
+            const tidy::RunResult res = tidy::Run(r);
+            ::close(fd);
+            EXPECT_EQ(res.partsSpilled, 0u);
+            if (missing) {
+                ASSERT_EQ(res.status, RunStatus::WriteFailed) << StatusName(res.status);
+                ASSERT_TRUE(res.failure.has_value());
+                EXPECT_EQ(res.failure->path, "standard output");
+                EXPECT_NE(res.failure->reason.find("No such file or directory"), std::string::npos)
+                    << res.failure->reason;
+                EXPECT_EQ(ReadFile(stream), "");
+            } else {
+                ASSERT_EQ(res.status, RunStatus::Done) << StatusName(res.status);
+                EXPECT_TRUE(SameBytes(ReadFile(stream), Expected(Treatment::Sort, lines_)));
+            }
+        }
+    }
+}
+
 // A budget that holds the whole list leaves the spill folder alone, also
 // when that folder does not exist.
 TEST_F(SpillTest, AListThatFitsNeverTouchesTheSpillFolder) {
@@ -253,7 +286,7 @@ bool Merging() {
 
 struct FullAt {
     const char* when;
-    TSpillFile::WriteFault fault;
+    core::seams::WriteFault fault;
 };
 
 void PrintTo(const FullAt& f, std::ostream* os) { *os << f.when; }
@@ -261,8 +294,8 @@ void PrintTo(const FullAt& f, std::ostream* os) { *os << f.when; }
 class FullSpillFolder : public SpillTest, public ::testing::WithParamInterface<FullAt> {};
 
 TEST_P(FullSpillFolder, FailsNamingTheFolderAndWritesNothing) {
-    tidy::seams::SetMergeWidth(3);
-    TSpillFile::SetWriteFault(GetParam().fault);
+    tidy::seams::Get().mergeWidth = 3;
+    core::seams::Get().spillWriteFault = GetParam().fault;
     for (Treatment t : {Treatment::Group, Treatment::Sort, Treatment::Dedupe}) {
         SCOPED_TRACE(TreatmentLabel(t));
         auto r = Spilling(t, d_ / "out.txt");
@@ -316,12 +349,12 @@ void PrintTo(const CancelAt& c, std::ostream* os) { *os << c.when; }
 class CancelInMerge : public SpillTest, public ::testing::WithParamInterface<CancelAt> {};
 
 TEST_P(CancelInMerge, StopsAndWritesNothing) {
-    tidy::seams::SetMergeWidth(3);
-    TSpillFile::ForceNamed(true);
+    tidy::seams::Get().mergeWidth = 3;
+    core::seams::Get().namedTempFiles = true;
     if (GetParam().finalPass)
-        TFileWriter::SetWriteFault(&CancelOnceMerging);
+        core::seams::Get().fileWriteFault = &CancelOnceMerging;
     else
-        TSpillFile::SetWriteFault(&CancelOnceMerging);
+        core::seams::Get().spillWriteFault = &CancelOnceMerging;
     for (Treatment t : {Treatment::Group, Treatment::Sort, Treatment::Dedupe}) {
         SCOPED_TRACE(TreatmentLabel(t));
         std::atomic<bool> cancel{false};

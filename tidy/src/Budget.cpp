@@ -4,11 +4,11 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <string>
 
+#include "quillon/core/TempFileMaker.h"
 #include "quillon/tidy/Seams.h"
 #include "quillon/tidy/Tidy.h"
 
@@ -18,8 +18,6 @@ namespace {
 
 constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
 constexpr std::uint64_t kDefaultFloor = 64 * kMiB;
-
-std::atomic<std::size_t> gMergeWidth{0};
 
 // MemAvailable of /proc/meminfo in bytes, 0 when it cannot be read.
 std::uint64_t MemAvailable() {
@@ -61,12 +59,7 @@ std::optional<std::uint64_t> ParseMemorySize(std::string_view text) {
     return n * unit;
 }
 
-std::string DefaultSpillFolder() {
-    const char* tmp = std::getenv("TMPDIR");
-    return tmp && *tmp ? std::string(tmp) : std::string("/tmp");
-}
-
-void seams::SetMergeWidth(std::size_t width) noexcept { gMergeWidth = width; }
+std::string DefaultSpillFolder() { return DefaultTempFolder(); }
 
 namespace detail {
 
@@ -85,7 +78,7 @@ MemoryPlan PlanMemory(std::uint64_t budget) {
     const auto buffer = static_cast<std::size_t>(std::clamp<std::uint64_t>(b / 64, 64 << 10, kMiB));
     plan.spillBuffer = buffer;
     plan.mergeBuffer = buffer;
-    const std::size_t width = gMergeWidth.load(std::memory_order_relaxed);
+    const std::size_t width = seams::Get().mergeWidth.load(std::memory_order_relaxed);
     plan.mergeWidth = width != 0 ? width : static_cast<std::size_t>((b - plan.spillBuffer) / plan.mergeBuffer);
     plan.mergeWidth = std::max<std::size_t>(plan.mergeWidth, 2);
     return plan;

@@ -35,11 +35,14 @@ std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path
     const RunRequest& request = ctx.Request();
     if (!request.allowStreams) return OpenFile(ctx, path, bufferSize);
     std::unique_ptr<TLineWriter> writer;
+    // What a stream holds past `holdInMemory` goes where the run's other
+    // temporary files go.
     if (NamesStandardOutput(path, request.standardOutput))
         writer = std::make_unique<TStreamWriter>(request.standardOutput, std::string(kStandardOutput), bufferSize,
-                                                 holdInMemory);
+                                                 holdInMemory, request.spillFolder);
     else if (IsStreamPath(path))
-        writer = std::make_unique<TStreamWriter>(path, ctx.CancelFlag(), bufferSize, holdInMemory);
+        writer = std::make_unique<TStreamWriter>(path, ctx.CancelFlag(), bufferSize, holdInMemory,
+                                                 request.spillFolder);
     else
         return OpenFile(ctx, path, bufferSize);
     writer->SetLineEnd(request.lineEnd);

@@ -28,7 +28,8 @@ namespace tidy::detail {
 // the request allows streams and the path is "-", names standard output,
 // or is a pipe, a terminal or a character device; else a temporary file
 // beside the target. Its line end is the request's. A stream holds up to
-// `holdInMemory` bytes in memory until the commit, the rest in a file.
+// `holdInMemory` bytes in memory until the commit, the rest in a file in
+// the request's spill folder.
 std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path,
                                         std::size_t bufferSize = std::size_t{1} << 20,
                                         std::size_t holdInMemory = TStreamWriter::kHoldInMemory);

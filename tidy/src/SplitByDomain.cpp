@@ -29,6 +29,7 @@
 #include "quillon/core/RawBuffer.h"
 #include "quillon/core/SpillFile.h"
 #include "quillon/core/TextUtil.h"
+#include "quillon/tidy/Seams.h"
 
 namespace tidy::detail {
 
@@ -38,7 +39,11 @@ namespace {
 // their bytes), and the buffer of the spill file and of its reading at
 // the end.
 constexpr std::size_t kBuffers = std::size_t{60} << 20;
-std::size_t gBuffers = kBuffers;
+// kBuffers, unless a test set another allowance (Seams.h).
+std::size_t BuffersAllowed() {
+    const std::size_t set = seams::Get().domainBuffers.load(std::memory_order_relaxed);
+    return set != 0 ? set : kBuffers;
+}
 constexpr std::size_t kStaging = std::size_t{1} << 20;
 // Every file's writer is finished before the next is written: a small
 // buffer each.
@@ -95,7 +100,7 @@ public:
         }
         ++f.lines;
         held_ += f.buffer.capacity() - before;
-        if (held_ > gBuffers) SpillAll();
+        if (held_ > buffers_) SpillAll();
     }
 
     // Writes every file into its temporary file, then commits them all.
@@ -167,12 +172,11 @@ private:
     std::unordered_map<std::string, std::size_t> byKey_;
     std::vector<File> files_;  // in the order their first line came
     std::size_t held_ = 0;     // capacity of the buffers
+    const std::size_t buffers_ = BuffersAllowed();
     std::unique_ptr<TSpillFile> spill_;  // the buffers' bytes past kBuffers, unnamed
 };
 
 }  // namespace
-
-void SetDomainBuffersForTesting(std::size_t bytes) noexcept { gBuffers = bytes == 0 ? kBuffers : bytes; }
 
 void RunSplitByDomain(RunContext& ctx) {
     DomainSink sink(ctx);

@@ -14,8 +14,5 @@ void RunDelete(RunContext& ctx);         // Delete.cpp
 // Beyond the window's seven, for the command line for now:
 void RunKeepOrder(RunContext& ctx);      // dedupe --keep-order (KeepOrder.cpp)
 void RunSplitByDomain(RunContext& ctx);  // split --by-domain (SplitByDomain.cpp)
-// Test seam: what split --by-domain's buffers may hold before they are
-// spilled; 0 goes back to the real allowance.
-void SetDomainBuffersForTesting(std::size_t bytes) noexcept;
 
 }  // namespace tidy::detail

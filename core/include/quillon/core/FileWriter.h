@@ -4,11 +4,11 @@
 // keeps its content on any failure, and the new file takes its permission
 // bits.
 //
-// The temporary file has no name where the file system allows it
-// (O_TMPFILE): it gets one only for the instant of the commit, so a run
-// killed at any moment leaves nothing behind. Elsewhere it is a hidden
-// ".quillon-XXXXXX" beside the target, registered so that a process dying
-// of a signal removes it (TempFiles.h).
+// The temporary file (TempFileMaker.h) has no name where the file system
+// allows it (O_TMPFILE): it gets one only for the instant of the commit,
+// so a run killed at any moment leaves nothing behind. Elsewhere it is a
+// hidden ".quillon-XXXXXX" beside the target, registered so that a process
+// dying of a signal removes it (TempFiles.h).
 //
 // A link as target is followed: the file it names is replaced, except a
 // link that another user owns in a shared folder (sticky and writable by
@@ -48,22 +48,9 @@ public:
     void Discard() noexcept override;
     bool InPlace() const noexcept override { return false; }
 
-    // Test seam: called with the byte count before every write() of the
-    // temporary file; returning an errno value fails that write with it.
-    using WriteFault = int (*)(std::size_t bytes);
-    static void SetWriteFault(WriteFault fault) noexcept;
-    // Test seam: called before the step that puts the file in place of the
-    // target (rename or link); returning an errno value fails it with it.
-    using ReplaceFault = int (*)();
-    static void SetReplaceFault(ReplaceFault fault) noexcept;
-    // Test seam: true makes new writers use named temporary files, as on a
-    // file system without unnamed ones.
-    static void ForceNamedTemporaryFiles(bool named) noexcept;
-
 private:
     void Flush() override;
     void CheckWritable() const override;
-    void CreateNamed();
     void GiveName();
     void PutInPlace();
 

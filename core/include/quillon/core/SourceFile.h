@@ -48,11 +48,6 @@ public:
     // ends before the size it had when it was opened; EAbort.
     std::size_t Read(char* p, std::size_t n);
 
-    // Test seam: called before every read(2) with the path and the bytes
-    // read so far; returning an errno value fails that read with it.
-    using ReadFault = int (*)(const std::string& path, std::uint64_t offset);
-    static void SetReadFault(ReadFault fault) noexcept;
-
 private:
     void WaitReadable();
     [[noreturn]] void ReadFailed(int code) const;

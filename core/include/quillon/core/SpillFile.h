@@ -1,10 +1,8 @@
 #pragma once
 // A temporary file for bytes that this process writes once and reads back
-// (the sorted parts of a list too long for memory). It has no name: it is
-// made unnamed (O_TMPFILE), or, where the file system has no unnamed files,
-// made under a hidden name that is removed at once and is registered for
-// that instant (TempFiles.h). So it is gone with its descriptor, however
-// the process ends.
+// (the sorted parts of a list too long for memory). It has no name
+// (MakeUnnamedTempFile, TempFileMaker.h), so it is gone with its
+// descriptor, however the process ends.
 #include <cstddef>
 #include <cstdint>
 #include <string>
@@ -34,21 +32,11 @@ public:
 
     const std::string& Folder() const noexcept { return Target(); }
 
-    // Test seam: called with the byte count before every write(); returning
-    // an errno value fails that write with it.
-    using WriteFault = int (*)(std::size_t bytes);
-    static void SetWriteFault(WriteFault fault) noexcept;
-    // Test seam: true makes new files take the named way, as on a file
-    // system without unnamed files.
-    static void ForceNamed(bool named) noexcept;
-
 protected:
     void Flush() override;
     void CheckWritable() const override;
 
 private:
-    void CreateNamed();
-
     TFd fd_;
     std::uint64_t written_ = 0;
     bool finished_ = false;

@@ -4,8 +4,8 @@
 // appended to a log (>> app.log) stays appended.
 //
 // The bytes are held until Release(): in memory up to kHoldInMemory, past
-// that in an unnamed temporary file in the temporary folder ($TMPDIR, else
-// /tmp). A run that reads its sources while it writes thus writes nothing
+// that in an unnamed temporary file (TempFileMaker.h) in the spill folder
+// given, else in DefaultTempFolder(). A run that reads its sources while it writes thus writes nothing
 // until every source was read, and nothing at all when it fails or stops
 // before. After Release() the bytes go straight out.
 #include <atomic>
@@ -24,14 +24,16 @@ public:
 
     // Writes to `fd`, which stays open and the caller's; `name` is the
     // stream's name in messages ("standard output"). `holdInMemory` bytes
-    // are held in memory before the spill file is used.
+    // are held in memory before the spill file in `spillFolder` ("" for
+    // DefaultTempFolder()) is used.
     TStreamWriter(int fd, std::string name, std::size_t bufferSize = std::size_t{1} << 20,
-                  std::size_t holdInMemory = kHoldInMemory);
+                  std::size_t holdInMemory = kHoldInMemory, std::string spillFolder = {});
     // Opens `path`, a FIFO, terminal or character device, for writing. A
     // FIFO without a reader is waited for, looking at `abort` every 10 ms
     // (EAbort). Throws EFCreateError with the system's reason.
     TStreamWriter(const std::string& path, const std::atomic<bool>* abort,
-                  std::size_t bufferSize = std::size_t{1} << 20, std::size_t holdInMemory = kHoldInMemory);
+                  std::size_t bufferSize = std::size_t{1} << 20, std::size_t holdInMemory = kHoldInMemory,
+                  std::string spillFolder = {});
     ~TStreamWriter() override;
 
     // What was held goes out, and from now on every full buffer. Throws
@@ -58,6 +60,7 @@ private:
     int fd_;
     std::size_t bufferSize_;
     std::size_t holdInMemory_ = kHoldInMemory;
+    std::string spillFolder_;
     bool holding_ = true, finished_ = false, failed_ = false;
     struct Held {
         TRawBuffer bytes;
