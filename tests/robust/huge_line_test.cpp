@@ -3,7 +3,7 @@
 // exclusion holds it in its table. Each writes it back whole.
 #include <gtest/gtest.h>
 
-#include "RobustUtil.h"
+#include "RobustTestUtil.h"
 
 using namespace robust;
 using tidy::RunStatus;

@@ -2,7 +2,7 @@
 // address space capped.
 #include <gtest/gtest.h>
 
-#include "RobustUtil.h"
+#include "RobustTestUtil.h"
 
 using namespace robust;
 

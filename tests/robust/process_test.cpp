@@ -18,7 +18,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RobustUtil.h"
+#include "RobustTestUtil.h"
 #include "quillon/cli/Signals.h"
 #include "quillon/core/FileWriter.h"
 #include "quillon/core/Seams.h"

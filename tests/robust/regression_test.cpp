@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include "RobustUtil.h"
+#include "RobustTestUtil.h"
 
 using namespace robust;
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <random>
 
-#include "FsUtil.h"
+#include "FileSystemFaults.h"
 #include "WindowFixture.h"
 #include "quillon/app/Widgets.h"
 #include "quillon/core/Seams.h"

@@ -12,23 +12,14 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "Files.h"
 #include "quillon/core/Seams.h"
 
 namespace robust {
-
-inline std::string ReadAll(const std::string& path) {
-    std::ifstream in(path, std::ios::binary | std::ios::ate);
-    if (!in) return "<unreadable>";
-    std::string bytes(static_cast<std::size_t>(in.tellg()), '\0');
-    in.seekg(0);
-    in.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    return bytes;
-}
 
 // ---- folder snapshots ----
 
@@ -47,7 +38,7 @@ inline Snapshot Snap(const std::string& root) {
         if (fs::is_directory(st))
             s[rel] = "<dir>";
         else if (fs::is_regular_file(st))
-            s[rel] = ReadAll(it->path().string());
+            s[rel] = testsupport::ReadFile(it->path().string()).value_or("<unreadable>");
         else
             s[rel] = "<other>";
     }

@@ -22,7 +22,7 @@
 
 #include <gtest/gtest.h>
 
-#include "FsUtil.h"
+#include "FileSystemFaults.h"
 #include "TidyTestUtil.h"
 #include "ReferenceLines.h"
 #include "quillon/cli/Cli.h"
