@@ -1,13 +1,42 @@
 # One call adds a test executable and registers it with CTest.
-#   quillon_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [GTEST] [QT] [LABELS l...] [TIMEOUT s])
+#   quillon_add_test(NAME name SOURCES a_test.cpp [helper.cpp...] LIBS lib... [GTEST] [QT] [LABELS l...] [TIMEOUT s])
 # Every test links the shared test support (tests/support). GTEST links
 # GoogleTest's main and lists the cases individually; QT runs the QtTest
 # executable headless (offscreen) with its own temporary HOME.
+#
+# One test file makes one test, named for its area and its file: the folder
+# under tests/, "_", and the file's name without "_test.cpp".
+# tests/core/sort_test.cpp is core_sort; a name that already begins with
+# its area does not repeat it (tests/cli/cli_test.cpp is cli,
+# tests/robust/robust_window_test.cpp is robust_window). Other SOURCES are
+# helpers, whose names do not end in _test. A name off this rule stops the
+# configuration.
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+function(quillon_test_name out sources)
+  get_filename_component(area "${CMAKE_CURRENT_SOURCE_DIR}" NAME)
+  set(test_files ${sources})
+  list(FILTER test_files INCLUDE REGEX "_test\\.cpp$")
+  list(LENGTH test_files count)
+  if(NOT count EQUAL 1)
+    message(FATAL_ERROR "quillon_add_test: one *_test.cpp file per test, not ${count} (${sources})")
+  endif()
+  get_filename_component(stem "${test_files}" NAME)
+  string(REGEX REPLACE "_test\\.cpp$" "" stem "${stem}")
+  if(stem STREQUAL area OR stem MATCHES "^${area}_")
+    set(${out} "${stem}" PARENT_SCOPE)
+  else()
+    set(${out} "${area}_${stem}" PARENT_SCOPE)
+  endif()
+endfunction()
+
 function(quillon_add_test)
   cmake_parse_arguments(T "GTEST;QT" "NAME;TIMEOUT" "SOURCES;LIBS;LABELS" ${ARGN})
+  quillon_test_name(expected "${T_SOURCES}")
+  if(NOT T_NAME STREQUAL expected)
+    message(FATAL_ERROR "quillon_add_test: the test of ${T_SOURCES} is named ${expected}, not ${T_NAME}")
+  endif()
   if(NOT T_TIMEOUT)
     set(T_TIMEOUT 300)
   endif()

@@ -84,7 +84,7 @@ TEST(ExeDir, IsTheFolderOfThisTestProgramWhateverTheCurrentDirectory) {
     ASSERT_FALSE(dir.empty());
     EXPECT_EQ(dir.front(), '/');
     EXPECT_EQ(dir.back(), '/');
-    EXPECT_TRUE(FileExists(dir + "core_path_test"));
+    EXPECT_TRUE(FileExists(dir + "core_path_util"));
     const auto cwd = std::filesystem::current_path();
     std::filesystem::current_path("/");
     EXPECT_EQ(ExeDir(), dir);
