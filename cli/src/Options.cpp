@@ -7,6 +7,7 @@
 
 #include "quillon/core/StdDescriptors.h"
 #include "quillon/core/TextUtil.h"
+#include "quillon/tidy/TreatmentTable.h"
 
 namespace cli {
 
