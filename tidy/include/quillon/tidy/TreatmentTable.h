@@ -38,10 +38,10 @@ constexpr bool Has(Field set, Field f) noexcept {
 
 struct TreatmentInfo {
     Treatment treatment = Treatment::Merge;
-    std::string_view name;  // the command line's word: "group", "dedupe", ...
+    std::string_view name{};  // the command line's word: "group", "dedupe", ...
     // What it makes of the sources, as the command line's help says it; a
     // line break where the help breaks the line.
-    std::string_view help;
+    std::string_view help{};
     // Reads every line before it writes one (it sorts), so it has a memory
     // budget and its progress splits into reading, sorting and writing.
     // Otherwise it streams: lines go out as they are read.
