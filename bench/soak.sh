@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# The soak (by hand, not part of ./test.sh): the seven treatments in turn on
+# The soak (by hand, not part of ./test.sh): every treatment in turn on
 # 10,000,000 generated lines, in one process (bench/soak_driver), ROUNDS
 # times, under /usr/bin/time. After every run the driver prints the run's
 # peak resident memory and what stays resident after it, to show that
@@ -9,7 +9,7 @@
 #
 # Environment:
 #   LINES              lines of the input (default 10000000)
-#   ROUNDS             times the seven treatments run (default 2)
+#   ROUNDS             times every treatment runs (default 2)
 #   QUILLON_BENCH_DIR  where the data is cached and outputs go
 #                      (default: ${TMPDIR:-/tmp}/quillon-bench, shared with compare.sh)
 #   BUILD_DIR          the Release build (default: build-robust-rel)

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "quillon/tidy/Tidy.h"
+#include "quillon/tidy/TreatmentTable.h"
 
 namespace {
 
@@ -49,20 +50,20 @@ int main(int argc, char** argv) {
     namespace fs = std::filesystem;
     fs::create_directories(work);
 
-    const auto& order = tidy::kAllTreatments;
+    const auto order = tidy::Treatments();
     const long startRss = StatusKb("VmRSS");
     std::printf("start: VmRSS %.1f MiB; input %.1f MiB\n", MiB(startRss),
                 static_cast<double>(fs::file_size(input)) / (1024.0 * 1024.0));
     std::printf("%-5s %-8s %9s %12s %12s %6s %14s %14s\n", "round", "run", "seconds", "lines read", "lines written",
                 "files", "peak (VmHWM)", "after (VmRSS)");
 
-    std::vector<long> firstPeak(std::size(order)), lastPeak(std::size(order));
+    std::vector<long> firstPeak(order.size()), lastPeak(order.size());
     long firstAfter = 0, lastAfter = 0;
     bool failed = false;
     for (int round = 1; round <= rounds; ++round) {
-        for (std::size_t i = 0; i < std::size(order); ++i) {
+        for (std::size_t i = 0; i < order.size(); ++i) {
             tidy::RunRequest req;
-            req.treatment = order[i];
+            req.treatment = order[i].treatment;
             req.sources = {input};
             req.output = work + "/out.txt";
             req.splitSize = 200000;
@@ -73,26 +74,26 @@ int main(int argc, char** argv) {
             const tidy::RunResult r = tidy::Run(req);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
             const long peak = StatusKb("VmHWM"), after = StatusKb("VmRSS");
-            std::printf("%-5d %-8s %9.2f %12llu %12llu %6llu %10.1f MiB %10.1f MiB\n", round, std::string(tidy::TreatmentName(order[i])).c_str(), seconds,
+            std::printf("%-5d %-8s %9.2f %12llu %12llu %6llu %10.1f MiB %10.1f MiB\n", round, std::string(order[i].name).c_str(), seconds,
                         static_cast<unsigned long long>(r.linesRead), static_cast<unsigned long long>(r.linesWritten),
                         static_cast<unsigned long long>(r.filesWritten), MiB(peak), MiB(after));
             std::fflush(stdout);
             if (r.status != tidy::RunStatus::Done) {
-                std::fprintf(stderr, "%s failed: %s\n", std::string(tidy::TreatmentName(order[i])).c_str(), r.failure ? r.failure->message.c_str() : "");
+                std::fprintf(stderr, "%s failed: %s\n", std::string(order[i].name).c_str(), r.failure ? r.failure->message.c_str() : "");
                 failed = true;
             }
             if (round == 1) firstPeak[i] = peak;
             lastPeak[i] = peak;
-            if (round == 1 && i + 1 == std::size(order)) firstAfter = after;
-            if (i + 1 == std::size(order)) lastAfter = after;
+            if (round == 1 && i + 1 == order.size()) firstAfter = after;
+            if (i + 1 == order.size()) lastAfter = after;
             // The outputs go at once: the disk holds one at a time.
             for (const auto& e : fs::directory_iterator(work)) fs::remove(e.path());
         }
     }
     std::printf("\nround-to-round: resident after the last run %.1f MiB (round 1) -> %.1f MiB (round %d)\n",
                 MiB(firstAfter), MiB(lastAfter), rounds);
-    for (std::size_t i = 0; i < std::size(order); ++i)
-        std::printf("  %-8s peak %.1f MiB (round 1) -> %.1f MiB (round %d)\n", std::string(tidy::TreatmentName(order[i])).c_str(), MiB(firstPeak[i]),
+    for (std::size_t i = 0; i < order.size(); ++i)
+        std::printf("  %-8s peak %.1f MiB (round 1) -> %.1f MiB (round %d)\n", std::string(order[i].name).c_str(), MiB(firstPeak[i]),
                     MiB(lastPeak[i]), rounds);
     return failed ? 1 : 0;
 }

@@ -1,4 +1,4 @@
-// Micro-benchmarks of the seven treatments through tidy::Run, on generated
+// Micro-benchmarks of every treatment through tidy::Run, on generated
 // address lists (made by bench-data.sh with the address generator when it
 // is found, else by a C++ generator of the same shape). Sizes:
 // QUILLON_BENCH_LINES (default 1,000,000 lines); the exclusion file holds
@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -18,6 +19,7 @@
 #include <benchmark/benchmark.h>
 
 #include "quillon/tidy/Tidy.h"
+#include "quillon/tidy/TreatmentTable.h"
 
 namespace {
 
@@ -96,27 +98,22 @@ void RunTreatment(benchmark::State& state, tidy::Treatment t) {
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * gBytes));
 }
 
-void BM_Group(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Group); }
-void BM_Sort(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Sort); }
-void BM_Merge(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Merge); }
-void BM_Split(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Split); }
-void BM_Dedupe(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Dedupe); }
-void BM_Exclude(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Exclude); }
-void BM_Delete(benchmark::State& s) { RunTreatment(s, tidy::Treatment::Delete); }
-
-BENCHMARK(BM_Group)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Merge)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Split)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Dedupe)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Exclude)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Delete)->Unit(benchmark::kMillisecond);
+// One benchmark a treatment of the table, named after it: BM_Group,
+// BM_Sort, ...
+void RegisterTreatments() {
+    for (const tidy::TreatmentInfo& row : tidy::Treatments()) {
+        std::string name = "BM_" + std::string(row.name);
+        name[3] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[3])));
+        benchmark::RegisterBenchmark(name.c_str(), &RunTreatment, row.treatment)->Unit(benchmark::kMillisecond);
+    }
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    RegisterTreatments();
 
     gLines = 1000000;
     if (const char* env = std::getenv("QUILLON_BENCH_LINES")) gLines = std::strtoull(env, nullptr, 10);

@@ -18,6 +18,7 @@
 #include "quillon/app/ToolsFrm.h"
 #include "quillon/app/Widgets.h"
 #include "quillon/core/Pub.h"
+#include "quillon/tidy/TreatmentTable.h"
 
 namespace {
 
@@ -68,6 +69,21 @@ Measure Press(TToolsFrm& frm, QPushButton* button, int cancelAfterMs) {
     return m;
 }
 
+// The window's button of a treatment, as the window's design names them;
+// none for a treatment of the command line alone.
+QPushButton* ButtonOf(const TToolsFrm& frm, tidy::Treatment treatment) {
+    switch (treatment) {
+        case tidy::Treatment::Group: return frm.Button6;
+        case tidy::Treatment::Sort: return frm.Button7;
+        case tidy::Treatment::Merge: return frm.Button9;
+        case tidy::Treatment::Split: return frm.Button8;
+        case tidy::Treatment::Dedupe: return frm.Button10;
+        case tidy::Treatment::Exclude: return frm.Button13;
+        case tidy::Treatment::Delete: return frm.Button15;
+        default: return nullptr;
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,19 +112,17 @@ int main(int argc, char** argv) {
     frm.Edit1->setText(QStringLiteral("qq.com"));
     frm.SpinEdit1->SetValue(1000000);
 
-    struct Button {
-        const char* name;
-        QPushButton* button;
-    } buttons[] = {{"group", frm.Button6},  {"sort", frm.Button7},     {"merge", frm.Button9}, {"split", frm.Button8},
-                   {"dedupe", frm.Button10}, {"exclude", frm.Button13}, {"delete", frm.Button15}};
     std::printf("%-8s %10s %16s %16s %12s\n", "run", "seconds", "longest gap ms", "cancel gap ms", "cancel ms");
-    for (const Button& b : buttons) {
-        const Measure full = Press(frm, b.button, -1);
+    for (const tidy::TreatmentInfo& row : tidy::Treatments()) {
+        QPushButton* button = ButtonOf(frm, row.treatment);
+        if (!button) continue;
+        const Measure full = Press(frm, button, -1);
         const std::string outcome = presenter.last;
         // Cancelled halfway through the run's time.
-        const Measure cancelled = Press(frm, b.button, static_cast<int>(full.seconds * 500));
-        std::printf("%-8s %10.2f %16.1f %16.1f %12.1f   %s / %s\n", b.name, full.seconds, full.longestGapMs,
-                    cancelled.longestGapMs, cancelled.seconds * 1000, outcome.c_str(), presenter.last.c_str());
+        const Measure cancelled = Press(frm, button, static_cast<int>(full.seconds * 500));
+        std::printf("%-8s %10.2f %16.1f %16.1f %12.1f   %s / %s\n", std::string(row.name).c_str(), full.seconds,
+                    full.longestGapMs, cancelled.longestGapMs, cancelled.seconds * 1000, outcome.c_str(),
+                    presenter.last.c_str());
     }
     TPub::SetPresenter(nullptr);
     return 0;

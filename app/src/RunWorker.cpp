@@ -17,37 +17,38 @@ void TRunWorker::Start(tidy::RunRequest request, RunFn run, DoneFn done) {
     request.progress = progress_.get();
     done_ = std::move(done);
     abandoned_ = std::make_shared<std::atomic<bool>>(false);
-    thread_ = std::thread([this, request = std::move(request), run = std::move(run), abandoned = abandoned_] {
-        tidy::RunResult result;
-        std::string error;
-        try {
-            result = run(request);
-        } catch (const std::bad_alloc&) {
-            error = "Out of memory";
-        } catch (const std::exception& e) {
-            error = e.what();
-        }
-        // Back to the window's thread; an abandoned run is not reported.
+    // Called on the run's thread at its end: back to the window's thread,
+    // where an abandoned run is not reported.
+    auto ended = [this, abandoned = abandoned_] {
         QMetaObject::invokeMethod(
-            this,
-            [this, result = std::move(result), error = std::move(error), abandoned] {
-                if (!abandoned->load()) Finished(result, error);
+            this, [this, abandoned] {
+                if (!abandoned->load()) Finished();
             },
             Qt::QueuedConnection);
-    });
+    };
+    run_ = std::make_unique<tidy::TBackgroundRun>(std::move(request), std::move(run), std::move(ended));
 }
 
-void TRunWorker::Finished(const tidy::RunResult& result, const std::string& error) {
-    if (thread_.joinable()) thread_.join();
+void TRunWorker::Finished() {
+    tidy::RunResult result;
+    std::string error;
+    try {
+        result = run_->Take();
+    } catch (const std::bad_alloc&) {
+        error = "Out of memory";
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
+    run_.reset();  // its thread is through
     DoneFn done = std::move(done_);
     done_ = nullptr;
     if (done) done(result, error);
 }
 
 void TRunWorker::Abandon() {
-    if (!thread_.joinable()) return;
+    if (!run_) return;
     abandoned_->store(true);
     cancel_.store(true);
-    thread_.join();
+    run_.reset();  // waits for the run's thread
     done_ = nullptr;
 }

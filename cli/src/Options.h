@@ -13,12 +13,14 @@
 
 namespace cli {
 
+// The name every message of the program begins with.
+inline constexpr std::string_view kProgram = "quillon-cli";
+
 struct UsageError {
     std::string message;
 };
 
 struct Options {
-    std::string_view treatmentName;
     tidy::Treatment treatment = tidy::Treatment::Merge;
     std::optional<std::string> output;  // "-" (or none, but for split): standard output
     std::int64_t size = 0;

@@ -66,6 +66,42 @@ TEST_F(CliTest, HelpAndVersionGoToStdout) {
     EXPECT_EQ(Cli({"sort", "--help"}).code, 0);
 }
 
+// The help lists every treatment of the treatment table with its help.
+TEST_F(CliTest, HelpListsEveryTreatmentOfTheTable) {
+    const std::string help = Cli({"--help"}).out;
+    for (const tidy::TreatmentInfo& row : tidy::Treatments()) {
+        const std::string_view firstLine = row.help.substr(0, row.help.find('\n'));
+        const std::size_t at = help.find("\n  " + std::string(row.name) + " ");
+        ASSERT_NE(at, std::string::npos) << row.name;
+        const std::string line = help.substr(at + 1, help.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find(firstLine), std::string::npos) << line;
+    }
+}
+
+// An option with a field of the request applies to the treatments whose
+// row in the treatment table has that field, and to no other.
+TEST_F(CliTest, OptionsApplyWhereTheTreatmentTableSays) {
+    struct FieldOption {
+        tidy::Field field;
+        std::vector<std::string> args;
+    };
+    const FieldOption options[] = {
+        {tidy::Field::SplitSize, {"--size", "2"}}, {tidy::Field::ByDomain, {"--by-domain"}},
+        {tidy::Field::Exclusion, {"--exclusion", "ex.txt"}}, {tidy::Field::Keyword, {"--keyword", "x"}},
+        {tidy::Field::KeepOrder, {"--keep-order"}}, {tidy::Field::Removed, {"--removed", "r.txt"}},
+        {tidy::Field::Memory, {"--memory", "2M"}}, {tidy::Field::Memory, {"--temp-dir", "/tmp"}},
+    };
+    for (const tidy::TreatmentInfo& row : tidy::Treatments())
+        for (const FieldOption& option : options) {
+            std::vector<std::string> args{std::string(row.name)};
+            args.insert(args.end(), option.args.begin(), option.args.end());
+            const auto r = Cli(args);  // no source: never runs
+            const std::string refusal = "option " + option.args[0] + " does not apply to " + std::string(row.name);
+            EXPECT_EQ(Contains(r.err, refusal), !tidy::Has(row.fields, option.field)) << row.name << " " << r.err;
+            EXPECT_EQ(r.code, 2);
+        }
+}
+
 // ---- usage errors (exit 2) ----
 
 TEST_F(CliTest, UsageErrors) {

@@ -15,6 +15,7 @@
 #include "ReferenceLines.h"
 #include "TempDir.h"
 #include "quillon/core/Compare.h"
+#include "quillon/tidy/TreatmentTable.h"
 
 namespace {
 
@@ -94,6 +95,11 @@ int FuzzTreatment(tidy::Treatment treatment, const std::uint8_t* data, std::size
     const tidy::RunResult result = tidy::Run(req);
     if (result.status != tidy::RunStatus::Done) Fail("run did not succeed");
     if (result.linesRead != merged.size()) Fail("lines read");
+    // What the table says of the treatment: every line read is written or
+    // counted as removed.
+    if (tidy::Info(treatment).removesLines ? result.linesWritten + result.linesRemoved != result.linesRead
+                                           : result.linesRemoved != 0)
+        Fail("lines removed");
 
     if (treatment == tidy::Treatment::Split) {
         Lines joined;
@@ -159,7 +165,7 @@ int FuzzTreatment(tidy::Treatment treatment, const std::uint8_t* data, std::size
             if (result.keyword != normalised) Fail("normalised keyword");
             break;
         }
-        case tidy::Treatment::Split:
+        default:  // a treatment with no property checks of its own yet
             break;
     }
     if (result.linesWritten != out.size()) Fail("lines written");

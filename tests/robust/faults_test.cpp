@@ -152,7 +152,7 @@ std::string FaultCaseName(const ::testing::TestParamInfo<FaultParam>& info) {
 }
 
 INSTANTIATE_TEST_SUITE_P(All, WriteFaults,
-                         ::testing::Combine(::testing::ValuesIn(kAllTreatments),
+                         ::testing::Combine(::testing::ValuesIn(AllTreatments()),
                                             ::testing::Values(Fault::MissingFolder, Fault::ReadOnlyFolder,
                                                               Fault::ReadOnlyTarget, Fault::DiskFull),
                                             ::testing::Values(Via::Engine, Via::Cli)),

@@ -118,7 +118,7 @@ std::string ContentName(const ::testing::TestParamInfo<ContentParam>& info) {
 
 INSTANTIATE_TEST_SUITE_P(All, HostileContent,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kContents))),
-                                            ::testing::ValuesIn(kAllTreatments), ::testing::Bool()),
+                                            ::testing::ValuesIn(AllTreatments()), ::testing::Bool()),
                          ContentName);
 
 // ---- lists long enough to be sorted in two parts ----
@@ -266,7 +266,7 @@ std::string EntryName(const ::testing::TestParamInfo<EntryParam>& info) {
 
 INSTANTIATE_TEST_SUITE_P(All, NotARegularFile,
                          ::testing::Combine(::testing::Range(0, static_cast<int>(std::size(kEntries))),
-                                            ::testing::ValuesIn(kAllTreatments), ::testing::Bool()),
+                                            ::testing::ValuesIn(AllTreatments()), ::testing::Bool()),
                          EntryName);
 
 // An exclusion file that is no regular file is never opened: the run fails
@@ -329,7 +329,7 @@ std::string ManyTimesName(const ::testing::TestParamInfo<std::tuple<Treatment, b
 }
 
 INSTANTIATE_TEST_SUITE_P(All, SourceListedManyTimes,
-                         ::testing::Combine(::testing::ValuesIn(kAllTreatments), ::testing::Bool()), ManyTimesName);
+                         ::testing::Combine(::testing::ValuesIn(AllTreatments()), ::testing::Bool()), ManyTimesName);
 
 // The output is one of the sources (for split: a split file is), and the
 // exclusion file is one of them too: everything is read before anything
@@ -359,6 +359,6 @@ TEST_P(OutputAndExclusionAreSources, SourcesAreReadBeforeTheyAreReplaced) {
 
 std::string TreatmentCaseName(const ::testing::TestParamInfo<Treatment>& info) { return Named(info.param); }
 
-INSTANTIATE_TEST_SUITE_P(All, OutputAndExclusionAreSources, ::testing::ValuesIn(kAllTreatments), TreatmentCaseName);
+INSTANTIATE_TEST_SUITE_P(All, OutputAndExclusionAreSources, ::testing::ValuesIn(AllTreatments()), TreatmentCaseName);
 
 }  // namespace

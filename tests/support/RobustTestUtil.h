@@ -51,7 +51,7 @@ inline constexpr bool kAddressSanitizer = false;
 inline constexpr bool kAddressSanitizer = false;
 #endif
 
-using tidy::kAllTreatments;
+using testsupport::AllTreatments;
 
 // A treatment's name as GoogleTest's messages and the command line spell it.
 inline std::string Named(tidy::Treatment t) { return std::string(tidy::TreatmentName(t)); }

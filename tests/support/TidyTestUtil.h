@@ -8,6 +8,7 @@
 #include "Files.h"
 #include "TempDir.h"
 #include "quillon/tidy/Tidy.h"
+#include "quillon/tidy/TreatmentTable.h"
 
 namespace testsupport {
 
@@ -22,6 +23,14 @@ inline std::string Crlf(const std::vector<std::string>& lines) {
 inline std::string Numbered(std::size_t n, const std::string& end = "\r\n", std::size_t from = 0) {
     std::string r;
     for (std::size_t i = from; i < from + n; ++i) r += "a" + std::to_string(i) + "@d" + std::to_string(i % 7) + ".com" + end;
+    return r;
+}
+
+// Every treatment, in the table's order: the values of the tests that run
+// each one (::testing::ValuesIn).
+inline std::vector<tidy::Treatment> AllTreatments() {
+    std::vector<tidy::Treatment> r;
+    for (const tidy::TreatmentInfo& row : tidy::Treatments()) r.push_back(row.treatment);
     return r;
 }
 

@@ -75,7 +75,7 @@ TEST_P(CancelFlag, SetBeforeTheStartWritesNothing) {
     EXPECT_TRUE(TempLeftovers(d).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTreatment, CancelFlag, ::testing::ValuesIn(tidy::kAllTreatments),
+INSTANTIATE_TEST_SUITE_P(EveryTreatment, CancelFlag, ::testing::ValuesIn(AllTreatments()),
                          [](const ::testing::TestParamInfo<Treatment>& p) { return std::string(tidy::TreatmentName(p.param)); });
 
 // What a finished run counts, and what its progress shows at the end.

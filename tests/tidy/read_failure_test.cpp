@@ -48,7 +48,7 @@ TEST_P(ReadFailure, EndsTheRunAndWritesNothing) {
     EXPECT_TRUE(TempLeftovers(d).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTreatment, ReadFailure, ::testing::ValuesIn(tidy::kAllTreatments),
+INSTANTIATE_TEST_SUITE_P(EveryTreatment, ReadFailure, ::testing::ValuesIn(AllTreatments()),
                          [](const ::testing::TestParamInfo<Treatment>& p) { return std::string(tidy::TreatmentName(p.param)); });
 
 }  // namespace

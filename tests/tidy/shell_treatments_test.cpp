@@ -1,7 +1,7 @@
-// The engine's treatments beyond the window's seven, against lists built
-// the plain way: dedupe keeping input order, the removed lines of the
-// filters, split by domain (also when its buffers spill); and strict
-// sources, line ends, cancel.
+// The engine's ways of running that the window's buttons do not offer,
+// against lists built the plain way: dedupe keeping input order, the
+// removed lines of the filters, split by domain (also when its buffers
+// spill); and strict sources, line ends, cancel.
 #include <algorithm>
 #include <atomic>
 #include <cctype>

@@ -55,7 +55,7 @@ TEST_P(ShrinkingSource, EndsTheRunWithAClearErrorAndWritesNothing) {
     EXPECT_TRUE(TempLeftovers(d).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTreatment, ShrinkingSource, ::testing::ValuesIn(tidy::kAllTreatments),
+INSTANTIATE_TEST_SUITE_P(EveryTreatment, ShrinkingSource, ::testing::ValuesIn(AllTreatments()),
                          [](const ::testing::TestParamInfo<Treatment>& p) { return std::string(tidy::TreatmentName(p.param)); });
 
 TEST(NulInSource, TheTextEndsThereAndTheRunNamesTheSource) {

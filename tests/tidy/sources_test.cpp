@@ -166,7 +166,7 @@ TEST_P(NothingRead, WritesNothingAndFails) {
     EXPECT_TRUE(TempLeftovers(d).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryTreatment, NothingRead, ::testing::ValuesIn(tidy::kAllTreatments),
+INSTANTIATE_TEST_SUITE_P(EveryTreatment, NothingRead, ::testing::ValuesIn(AllTreatments()),
                          [](const ::testing::TestParamInfo<Treatment>& p) { return std::string(tidy::TreatmentName(p.param)); });
 
 // An existing source without lines is a list of 0 lines, written as such.

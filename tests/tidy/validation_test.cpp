@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "quillon/tidy/Tidy.h"
+#include "quillon/tidy/TreatmentTable.h"
 
 namespace {
 
@@ -37,7 +38,12 @@ TEST(CheckExclusion, BlankAndFilled) {
 }
 
 TEST(TreatmentNames, EveryTreatmentParsesBackFromItsName) {
-    for (tidy::Treatment t : tidy::kAllTreatments) EXPECT_EQ(tidy::ParseTreatment(tidy::TreatmentName(t)), t);
+    for (const tidy::TreatmentInfo& row : tidy::Treatments()) {
+        const tidy::Treatment t = row.treatment;
+        EXPECT_EQ(tidy::ParseTreatment(tidy::TreatmentName(t)), t);
+        EXPECT_EQ(tidy::TreatmentName(t), row.name);
+        EXPECT_EQ(&tidy::Info(t), &row) << row.name;  // one row a treatment
+    }
     EXPECT_EQ(tidy::ParseTreatment("Sort"), std::nullopt);  // names are lower case
     EXPECT_EQ(tidy::ParseTreatment(""), std::nullopt);
 }

@@ -25,20 +25,51 @@ void RunAnySplit(detail::RunContext& ctx) {
 }
 
 constexpr std::array kTable{
-    TreatmentInfo{Treatment::Group, "group", "addresses of one domain (the text after the first \"@\") together",
-                  true, false, Field::Memory, &detail::RunHolding},
-    TreatmentInfo{Treatment::Sort, "sort", "sorted by whole line; repeated lines remain", true, false, Field::Memory,
-                  &detail::RunHolding},
-    TreatmentInfo{Treatment::Merge, "merge", "the sources joined unchanged", false, false, Field::None,
-                  &detail::RunMerge},
-    TreatmentInfo{Treatment::Split, "split", "numbered files of N lines (or one file per domain) beside OUTPUT",
-                  false, false, Field::SplitSize | Field::ByDomain, &RunAnySplit},
-    TreatmentInfo{Treatment::Dedupe, "dedupe", "sorted, each line once", true, true,
-                  Field::KeepOrder | Field::Removed | Field::Memory, &RunDedupe},
-    TreatmentInfo{Treatment::Exclude, "exclude", "without the lines that stand in the exclusion file", false, true,
-                  Field::Exclusion | Field::Removed, &detail::RunExclude},
-    TreatmentInfo{Treatment::Delete, "delete", "without the lines that contain the keyword", false, true,
-                  Field::Keyword | Field::Removed, &detail::RunDelete},
+    TreatmentInfo{.treatment = Treatment::Group,
+                  .name = "group",
+                  .help = "addresses of one domain (the text after the first \"@\") together",
+                  .holdsList = true,
+                  .fields = Field::Memory,
+                  .run = &detail::RunHolding},
+    TreatmentInfo{.treatment = Treatment::Sort,
+                  .name = "sort",
+                  .help = "sorted by whole line; repeated lines remain",
+                  .holdsList = true,
+                  .fields = Field::Memory,
+                  .run = &detail::RunHolding},
+    TreatmentInfo{.treatment = Treatment::Merge,
+                  .name = "merge",
+                  .help = "the sources joined unchanged",
+                  .run = &detail::RunMerge},
+    TreatmentInfo{.treatment = Treatment::Split,
+                  .name = "split",
+                  .help = "numbered files of N lines beside OUTPUT, always named with\n"
+                          "\".txt\": for out.csv, out1.txt, out2.txt, ...; the last file\n"
+                          "holds the rest; OUTPUT itself is not written",
+                  .writesBesideOutput = true,
+                  .fields = Field::SplitSize | Field::ByDomain,
+                  .run = &RunAnySplit},
+    TreatmentInfo{.treatment = Treatment::Dedupe,
+                  .name = "dedupe",
+                  .help = "sorted, each line once",
+                  .holdsList = true,
+                  .removesLines = true,
+                  .fields = Field::KeepOrder | Field::Removed | Field::Memory,
+                  .run = &RunDedupe},
+    TreatmentInfo{.treatment = Treatment::Exclude,
+                  .name = "exclude",
+                  .help = "without the lines that stand in FILE: whole lines, compared\n"
+                          "with their blanks (\" a@x.com\" is not \"a@x.com\")",
+                  .removesLines = true,
+                  .fields = Field::Exclusion | Field::Removed,
+                  .run = &detail::RunExclude},
+    TreatmentInfo{.treatment = Treatment::Delete,
+                  .name = "delete",
+                  .help = "without the lines that contain TEXT (trimmed, compared in\n"
+                          "capitals); a blank TEXT removes nothing",
+                  .removesLines = true,
+                  .fields = Field::Keyword | Field::Removed,
+                  .run = &detail::RunDelete},
 };
 
 }  // namespace
@@ -51,7 +82,9 @@ const TreatmentInfo& Info(Treatment treatment) noexcept {
     return kTable[2];  // unreachable: every enumerator has a row
 }
 
-std::optional<Treatment> FindTreatment(std::string_view name) noexcept {
+std::string_view TreatmentName(Treatment treatment) noexcept { return Info(treatment).name; }
+
+std::optional<Treatment> ParseTreatment(std::string_view name) noexcept {
     for (const TreatmentInfo& row : kTable)
         if (row.name == name) return row.treatment;
     return std::nullopt;
@@ -60,8 +93,5 @@ std::optional<Treatment> FindTreatment(std::string_view name) noexcept {
 bool HoldsList(const RunRequest& request) noexcept {
     return Info(request.treatment).holdsList && !request.keepOrder;
 }
-
-std::string_view TreatmentName(Treatment treatment) noexcept { return Info(treatment).name; }
-std::optional<Treatment> ParseTreatment(std::string_view name) noexcept { return FindTreatment(name); }
 
 }  // namespace tidy

@@ -1,5 +1,6 @@
 #pragma once
-// The treatments' entry points, called by Run.
+// The treatments' entry points, named by the rows of the treatment table
+// (TreatmentTable.cpp) through which Run calls them.
 #include <cstddef>
 
 #include "RunContext.h"
@@ -11,7 +12,7 @@ void RunMerge(RunContext& ctx);          // Merge.cpp
 void RunSplit(RunContext& ctx);          // Split.cpp
 void RunExclude(RunContext& ctx);        // Exclude.cpp
 void RunDelete(RunContext& ctx);         // Delete.cpp
-// Beyond the window's seven, for the command line for now:
+// Ways of running dedupe and split that the request's options choose:
 void RunKeepOrder(RunContext& ctx);      // dedupe --keep-order (KeepOrder.cpp)
 void RunSplitByDomain(RunContext& ctx);  // split --by-domain (SplitByDomain.cpp)
 

@@ -1,7 +1,7 @@
 #pragma once
-// The seven treatments and the run frame's window-free work: checking the
-// fields, reading the sources, transforming, writing. Shared by the window
-// and the command line; no Qt here.
+// The treatments' run: checking the fields, reading the sources,
+// transforming, writing, without a window. Shared by the window and the
+// command line; no Qt here. What each treatment is: TreatmentTable.h.
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -14,14 +14,8 @@
 
 namespace tidy {
 
+// Each has a row in the treatment table (TreatmentTable.h).
 enum class Treatment { Group, Sort, Merge, Split, Dedupe, Exclude, Delete };
-inline constexpr Treatment kAllTreatments[] = {Treatment::Group, Treatment::Sort,    Treatment::Merge, Treatment::Split,
-                                               Treatment::Dedupe, Treatment::Exclude, Treatment::Delete};
-
-// A treatment's short name ("group", "sort", "merge", "split", "dedupe",
-// "exclude", "delete"), and back.
-std::string_view TreatmentName(Treatment treatment) noexcept;
-std::optional<Treatment> ParseTreatment(std::string_view name) noexcept;
 
 // The phases of a run. The pump hears Reading, Transforming (a filter's or
 // group's key loop) and Writing; progress also reports Sorting, and for a

@@ -1,8 +1,9 @@
 #pragma once
-// What each treatment is, in one row: its name, a line of help, how it
-// runs, which request fields and options it takes. Run, the command line
-// (its option checks and help), the progress fraction and the window read
-// this table; adding a treatment is adding a row and its entry function.
+// What each treatment is, in one row: its name, its help, how it runs,
+// which request fields and options it takes. Run, the command line (its
+// option checks, help and report), the progress fraction, the tests and the
+// benchmarks read this table; adding a treatment is adding an enumerator
+// (Tidy.h), a row and its entry function.
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -36,22 +37,30 @@ constexpr bool Has(Field set, Field f) noexcept {
 }
 
 struct TreatmentInfo {
-    Treatment treatment;
-    std::string_view name;  // the command line's word: "group", "dedupe", ...
-    std::string_view help;  // one line of the command line's help
+    Treatment treatment = Treatment::Merge;
+    std::string_view name{};  // the command line's word: "group", "dedupe", ...
+    // What it makes of the sources, as the command line's help says it; a
+    // line break where the help breaks the line.
+    std::string_view help{};
     // Reads every line before it writes one (it sorts), so it has a memory
     // budget and its progress splits into reading, sorting and writing.
     // Otherwise it streams: lines go out as they are read.
-    bool holdsList;
-    bool removesLines;      // counts removed lines (RunResult::linesRemoved)
-    Field fields;           // what it takes beyond sources and output
-    void (*run)(detail::RunContext& ctx);
+    bool holdsList = false;
+    bool removesLines = false;  // counts removed lines (RunResult::linesRemoved)
+    // Writes files named after the output, beside it, and never the output
+    // itself: it needs an output path, and a stream cannot be one.
+    bool writesBesideOutput = false;
+    Field fields = Field::None;  // what it takes beyond sources and output
+    void (*run)(detail::RunContext& ctx) = nullptr;
 };
 
 // Every treatment, in the order of the window's buttons.
 std::span<const TreatmentInfo> Treatments() noexcept;
 const TreatmentInfo& Info(Treatment treatment) noexcept;
-std::optional<Treatment> FindTreatment(std::string_view name) noexcept;
+
+// A treatment's name, and back (names are lower case).
+std::string_view TreatmentName(Treatment treatment) noexcept;
+std::optional<Treatment> ParseTreatment(std::string_view name) noexcept;
 
 // Whether this request's run holds its list: the treatment's row, less the
 // ways that stream (dedupe --keep-order).

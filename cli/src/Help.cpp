@@ -1,0 +1,147 @@
+// The usage lines and the help, from the two tables.
+#include "Help.h"
+
+#include <algorithm>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "OptionTable.h"
+#include "Options.h"
+#include "quillon/tidy/TreatmentTable.h"
+
+namespace cli {
+
+namespace {
+
+constexpr std::string_view kAbout =
+    "\n"
+    "Tidies plain-text e-mail address lists (one address a line). Every SOURCE\n"
+    "is read in order into one list; the treatment's result goes to OUTPUT, or\n"
+    "to standard output without -o. Letter case is ignored when lines are\n"
+    "compared. A SOURCE \"-\" is standard input; a SOURCE may be a pipe\n"
+    "(/dev/stdin, <(...)). Every source is read completely before anything is\n"
+    "written. Lines may end with CR LF, LF or CR; a NUL byte ends a file's\n"
+    "text; a byte-order mark stays part of the first line.\n";
+
+constexpr std::string_view kFailures =
+    "A SOURCE that is missing, not a regular file or a pipe, or unreadable\n"
+    "stops the run before anything is written (with --skip-unreadable it is\n"
+    "skipped). Output files are written through temporary files: on any\n"
+    "failure no existing file is changed. Standard output, a pipe or a device\n"
+    "is written in place, and only once the run has succeeded.\n"
+    "\n"
+    "Ctrl-C (SIGINT), SIGTERM and SIGHUP stop a run in any phase: nothing is\n"
+    "written and no temporary file stays.\n"
+    "\n"
+    "example: each address of two lists once, in their order, as LF lines,\n"
+    "then those of one domain:\n"
+    "  cat a.txt b.txt | quillon-cli dedupe --keep-order --eol lf - | grep '@example.com$'\n"
+    "\n"
+    "exit status: 0 done; 1 a source could not be read (or, with\n"
+    "--skip-unreadable, none could), an output could not be written or the\n"
+    "exclusion file not read; 2 usage error; 129, 130, 143 stopped by SIGHUP,\n"
+    "SIGINT, SIGTERM.\n";
+
+// The columns where the help's texts of treatments and options begin.
+constexpr std::size_t kTreatmentColumn = 11;
+constexpr std::size_t kOptionColumn = 27;
+
+// One entry of a list: its name indented, its text from `column` on, each
+// of the text's lines there too.
+void WriteEntry(std::ostream& out, std::string_view name, std::string_view text, std::size_t column) {
+    const std::string head = "  " + std::string(name);
+    out << head << std::string(column > head.size() ? column - head.size() : 1, ' ');
+    for (const char c : text) {
+        out << c;
+        if (c == '\n') out << std::string(column, ' ');
+    }
+    out << '\n';
+}
+
+bool NeedsOption(const tidy::TreatmentInfo& row) {
+    return std::ranges::any_of(OptionTable(), [&](const OptionSpec& s) {
+        return s.usage == UsageRole::Required && AppliesTo(s, row.treatment);
+    });
+}
+
+// The names of the treatments that take the option, before its help:
+// "group, sort, dedupe: ", or nothing when every treatment takes it.
+std::string TakenBy(const OptionSpec& spec) {
+    if (spec.field == tidy::Field::None) return {};
+    std::string names;
+    for (const tidy::TreatmentInfo& row : tidy::Treatments())
+        if (AppliesTo(spec, row.treatment)) names.append(names.empty() ? "" : ", ").append(row.name);
+    return names + ": ";
+}
+
+std::string OptionNames(const OptionSpec& spec) {
+    std::string names;
+    if (!spec.shortName.empty()) names.append(spec.shortName).append(", ");
+    return names + Form(spec);
+}
+
+struct UsageLine {
+    std::string form;  // "group|sort|merge|dedupe", "split --size N"
+    bool namesOutput;  // -o OUTPUT must follow
+};
+
+// The treatments that need no option (and write no files beside the
+// output) together, then the ways of running each treatment that its
+// options make, those that need none first.
+std::vector<UsageLine> UsageLines() {
+    std::vector<UsageLine> lines{{"", false}};
+    for (const tidy::TreatmentInfo& row : tidy::Treatments()) {
+        if (NeedsOption(row)) continue;
+        if (row.writesBesideOutput) {
+            lines.push_back({std::string(row.name), true});
+            continue;
+        }
+        lines[0].form.append(lines[0].form.empty() ? "" : "|").append(row.name);
+    }
+    if (lines[0].form.empty()) lines.erase(lines.begin());
+    for (const bool needing : {false, true})
+        for (const tidy::TreatmentInfo& row : tidy::Treatments()) {
+            if (NeedsOption(row) != needing) continue;
+            for (const OptionSpec& s : OptionTable())
+                if ((s.usage == UsageRole::Variant || s.usage == UsageRole::Required) && AppliesTo(s, row.treatment))
+                    lines.push_back({std::string(row.name) + " " + Form(s), row.writesBesideOutput});
+        }
+    return lines;
+}
+
+}  // namespace
+
+void WriteUsage(std::ostream& out) {
+    const std::vector<UsageLine> lines = UsageLines();
+    std::size_t width = 0;
+    for (const UsageLine& l : lines) width = std::max(width, l.form.size() + 1);
+    const OptionSpec& output = Spec(Opt::Output);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        out << (i == 0 ? "usage: " : "       ") << kProgram << ' ' << lines[i].form
+            << std::string(width - lines[i].form.size(), ' ');
+        if (lines[i].namesOutput) out << output.shortName << ' ' << output.value << ' ';
+        out << "[options] SOURCE...\n";
+    }
+    std::string alone;
+    for (const OptionSpec& s : OptionTable())
+        if (s.usage == UsageRole::Alone) alone.append(alone.empty() ? "" : " | ").append(s.longName);
+    out << "       " << kProgram << ' ' << alone << '\n';
+}
+
+void WriteUsageError(std::ostream& err, std::string_view message) {
+    err << kProgram << ": " << message << '\n';
+    WriteUsage(err);
+    err << "Try '" << kProgram << " --help' for more.\n";
+}
+
+void WriteHelp(std::ostream& out) {
+    WriteUsage(out);
+    out << kAbout << "\ntreatments:\n";
+    for (const tidy::TreatmentInfo& row : tidy::Treatments()) WriteEntry(out, row.name, row.help, kTreatmentColumn);
+    out << "\noptions:\n";
+    for (const OptionSpec& s : OptionTable()) WriteEntry(out, OptionNames(s), TakenBy(s) + std::string(s.help), kOptionColumn);
+    out << '\n' << kFailures;
+}
+
+}  // namespace cli

@@ -1,0 +1,116 @@
+#include "Report.h"
+
+#include <cstdint>
+#include <new>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "quillon/cli/Cli.h"
+#include "quillon/core/TextUtil.h"
+#include "quillon/tidy/TreatmentTable.h"
+
+namespace cli {
+
+namespace {
+
+std::string Plural(std::uint64_t n, std::string_view one, std::string_view many) {
+    return std::to_string(n) + " " + std::string(n == 1 ? one : many);
+}
+
+// A failure's path, or a standard stream's name as it is.
+std::string Where(const std::string& path) {
+    if (path == tidy::kStandardOutput || path == tidy::kStandardInput) return path;
+    return Quote(path);
+}
+
+std::string_view Unchanged(bool toStandardOutput) {
+    return toStandardOutput ? "nothing was written" : "no file was changed";
+}
+
+void WriteWarnings(std::ostream& err, const tidy::RunResult& r) {
+    for (const tidy::SkippedSource& s : r.skipped)
+        err << kProgram << ": warning: skipped source " << Where(s.path) << ": " << EscapeControls(s.reason) << '\n';
+    for (const tidy::NulSource& n : r.nulSources)
+        err << kProgram << ": warning: " << Where(n.path) << ": text ends at a NUL byte at offset " << n.offset << "; "
+            << n.ignored << " bytes after it were ignored\n";
+}
+
+// "merge: 7 lines read, 7 lines written, 1 file written", and what the
+// treatment's row says it has to tell besides: the lines removed, the
+// keyword.
+void WriteSummary(std::ostream& err, const Options& o, const tidy::RunResult& r, bool toStandardOutput,
+                  int standardOutput) {
+    const tidy::TreatmentInfo& info = tidy::Info(o.treatment);
+    err << kProgram << ": " << info.name << ": " << Plural(r.linesRead, "line", "lines") << " read, "
+        << Plural(r.linesWritten, "line", "lines") << " written";
+    if (toStandardOutput) err << " to standard output";
+    if (info.removesLines) {
+        err << ", " << r.linesRemoved << " removed";
+        if (o.removed)
+            err << " (written to "
+                << (IsStandardOutput(*o.removed, standardOutput) ? std::string("standard output") : Quote(*o.removed))
+                << ")";
+    }
+    if (r.filesWritten > 0 || r.streamsWritten == 0) err << ", " << Plural(r.filesWritten, "file", "files") << " written";
+    if (tidy::Has(info.fields, tidy::Field::Keyword)) err << " (keyword " << Quote(r.keyword) << ")";
+    err << '\n';
+}
+
+void WriteWriteFailure(std::ostream& err, const tidy::RunResult& r, bool toStandardOutput) {
+    const tidy::FileFailure& f = *r.failure;
+    err << kProgram << ": error: cannot write " << Where(f.path) << ": " << EscapeControls(f.reason);
+    if (r.filesWritten + r.streamsWritten == 0)
+        err << "; " << Unchanged(toStandardOutput) << '\n';
+    else if (r.streamsWritten == 0)
+        err << "; " << Plural(r.filesWritten, "file was", "files were") << " already replaced\n";
+    else
+        err << "; " << Plural(r.filesWritten + r.streamsWritten, "output was", "outputs were") << " already written\n";
+}
+
+}  // namespace
+
+int Report(std::ostream& err, const Options& o, const tidy::RunResult& r, bool toStandardOutput, int standardOutput) {
+    WriteWarnings(err, r);
+    switch (r.status) {
+        case tidy::RunStatus::Done:
+            WriteSummary(err, o, r, toStandardOutput, standardOutput);
+            return kExitOk;
+        case tidy::RunStatus::WriteFailed:
+            WriteWriteFailure(err, r, toStandardOutput);
+            return kExitFailed;
+        case tidy::RunStatus::NothingRead:
+            err << kProgram << ": error: no source could be read; " << Unchanged(toStandardOutput) << '\n';
+            return kExitFailed;
+        case tidy::RunStatus::ReadFailed: {
+            const tidy::FileFailure& f = *r.failure;
+            err << kProgram << ": error: cannot read " << Where(f.path) << ": " << EscapeControls(f.reason) << "; "
+                << Unchanged(toStandardOutput) << '\n';
+            return kExitFailed;
+        }
+        case tidy::RunStatus::ExclusionUnreadable: {
+            const tidy::FileFailure& f = *r.failure;
+            err << kProgram << ": error: cannot read the exclusion file " << Quote(f.path) << ": "
+                << EscapeControls(f.reason) << "; nothing written\n";
+            return kExitFailed;
+        }
+        case tidy::RunStatus::Cancelled:
+            err << kProgram << ": interrupted; nothing written\n";
+            return kExitInterrupted;
+    }
+    return kExitFailed;
+}
+
+int ReportThrown(std::ostream& err, std::exception_ptr error, bool toStandardOutput) {
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::bad_alloc&) {
+        // The run stopped; its temporary files are gone, no file changed.
+        err << kProgram << ": error: out of memory; " << Unchanged(toStandardOutput) << '\n';
+    } catch (const std::exception& e) {
+        err << kProgram << ": error: " << EscapeControls(e.what()) << "; " << Unchanged(toStandardOutput) << '\n';
+    }
+    return kExitFailed;
+}
+
+}  // namespace cli

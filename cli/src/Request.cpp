@@ -1,0 +1,29 @@
+#include "Request.h"
+
+namespace cli {
+
+tidy::RunRequest BuildRequest(const Options& o, StdStreams streams, const std::atomic<bool>* cancel) {
+    tidy::RunRequest request;
+    request.treatment = o.treatment;
+    request.sources = o.sources;
+    request.output = o.output.value_or("-");
+    request.splitSize = o.size;
+    request.byDomain = o.byDomain;
+    if (o.exclusion) request.exclusionPath = *o.exclusion;
+    if (o.keyword) request.keyword = *o.keyword;
+    request.keepOrder = o.keepOrder;
+    if (o.removed) request.removedPath = *o.removed;
+    request.lineEnd = o.lineEnd;
+    request.memoryBudget = o.memory;
+    if (o.tempDir) request.spillFolder = *o.tempDir;
+    // The command line reads and writes streams, and fails on a source it
+    // cannot read unless told to skip it.
+    request.allowStreams = true;
+    request.standardInput = streams.in;
+    request.standardOutput = streams.out;
+    request.strictSources = !o.skipUnreadable;
+    request.cancel = cancel;
+    return request;
+}
+
+}  // namespace cli

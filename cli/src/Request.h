@@ -1,0 +1,16 @@
+#pragma once
+// The run that the command line asks for, as the engine takes it.
+#include <atomic>
+
+#include "Options.h"
+#include "quillon/cli/Cli.h"
+#include "quillon/tidy/Tidy.h"
+
+namespace cli {
+
+// The request of a parsed command line: its treatment, sources, output and
+// settings, the standard streams that "-" names, and `cancel` (may be
+// null) to stop it. Progress is the runner's to add.
+tidy::RunRequest BuildRequest(const Options& o, StdStreams streams, const std::atomic<bool>* cancel);
+
+}  // namespace cli
