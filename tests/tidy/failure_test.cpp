@@ -93,9 +93,7 @@ TEST_P(EveryTreatment, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
     EXPECT_TRUE(TempLeftovers(d).empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(All, EveryTreatment,
-                         ::testing::Values(Treatment::Group, Treatment::Sort, Treatment::Merge, Treatment::Split,
-                                           Treatment::Dedupe, Treatment::Exclude, Treatment::Delete));
+INSTANTIATE_TEST_SUITE_P(All, EveryTreatment, ::testing::ValuesIn(AllTreatments()));
 
 TEST(SplitFailure, ALaterChunkFailingCommitsNoneOfThem) {
     TempDir d;
