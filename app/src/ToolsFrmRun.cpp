@@ -1,6 +1,7 @@
 // The run frame of the seven treatment buttons: the pre-checks of the
-// fields, the request built from the fields its treatment takes, the run
-// on the worker's thread with the busy indicator and its progress, cancelling, and the end of a run, told in
+// fields, the request built from the fields its treatment takes (the
+// treatment table says which), the run on the worker's thread with the busy
+// indicator and its progress, cancelling, and the end of a run, told in
 // ToolsFrmResultTexts.cpp.
 #include <QApplication>
 #include <QKeyEvent>
@@ -18,6 +19,7 @@
 #include "quillon/app/Widgets.h"
 #include "quillon/core/Pub.h"
 #include "quillon/lang/Panel.h"
+#include "quillon/tidy/TreatmentTable.h"
 
 using utf8::Q;
 using utf8::U8;
@@ -79,32 +81,27 @@ void TToolsFrm::RunTreatment(tidy::Treatment treatment) {
     request.treatment = treatment;
     for (const QString& line : edtSourceAddr->Lines()) request.sources.push_back(U8(line));
     request.output = U8(edtOutAddr->text());
-    switch (treatment) {
-    case tidy::Treatment::Split:
+    const tidy::Field fields = tidy::Info(treatment).fields;
+    if (tidy::Has(fields, tidy::Field::SplitSize)) {
         request.splitSize = SpinEdit1->Value();
         if (request.splitSize <= 0) return;  // silently, as designed
-        break;
-    case tidy::Treatment::Exclude: {
+    }
+    if (tidy::Has(fields, tidy::Field::Exclusion)) {
         request.exclusionPath = U8(edtExceptFile->text());
         if (const auto problem = tidy::CheckExclusion(request.exclusionPath)) {
             Pub.ShowInfo(ProblemText(*problem));
             return;
         }
-        break;
     }
-    case tidy::Treatment::Delete:
+    if (tidy::Has(fields, tidy::Field::Keyword)) {
         request.keyword = U8(Edit1->text());
-        request.keywordReady = [this](const std::string& keyword) { Edit1->setText(Q(keyword)); };
-        break;
-    default:
-        break;
-    }
-    // The keyword's normal form goes into its field once reading begins;
-    // the call comes from the run's thread, the field is set on this one.
-    if (treatment == tidy::Treatment::Delete)
+        // The keyword's normal form goes into its field once reading
+        // begins; the call comes from the run's thread, the field is set on
+        // this one.
         request.keywordReady = [this](const std::string& keyword) {
             QMetaObject::invokeMethod(this, [this, k = Q(keyword)] { Edit1->setText(k); }, Qt::QueuedConnection);
         };
+    }
 
     focusBeforeRun_ = QApplication::focusWidget();
     runGuard_ = std::make_unique<TRunGuard>(*this);
