@@ -15,7 +15,8 @@
 #include "quillon/app/LabelFit.h"
 #include "quillon/app/QtTranslations.h"
 #include "quillon/app/RunWorker.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/ClickLabel.h"
+#include "quillon/app/RzPageControl.h"
 
 TToolsFrm* ToolsFrm = nullptr;
 

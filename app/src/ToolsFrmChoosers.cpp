@@ -4,8 +4,8 @@
 #include <QLineEdit>
 
 #include "Utf8Strings.h"
+#include "quillon/app/SourceMemo.h"
 #include "quillon/app/ToolsFrm.h"
-#include "quillon/app/Widgets.h"
 #include "quillon/core/PathUtil.h"
 
 using utf8::Q;

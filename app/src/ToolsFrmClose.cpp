@@ -7,7 +7,7 @@
 #include "ToolsFrmTexts.h"
 #include "quillon/app/AppSetup.h"
 #include "quillon/app/ToolsFrm.h"
-#include "quillon/core/Pub.h"
+#include "quillon/core/MessageBoxes.h"
 
 void TToolsFrm::FormCloseQuery(bool& canClose) { canClose = Pub.Confirm(Text(texts::kBefExit)); }
 

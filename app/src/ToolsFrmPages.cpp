@@ -9,7 +9,12 @@
 
 #include "quillon/app/AppSetup.h"
 #include "quillon/app/ToolsFrm.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/Animate.h"
+#include "quillon/app/ClickLabel.h"
+#include "quillon/app/Label.h"
+#include "quillon/app/RzPageControl.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 #include "quillon/lang/Panel.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include "ToolsFrmTexts.h"
 #include "Utf8Strings.h"
 #include "quillon/app/ToolsFrm.h"
-#include "quillon/core/Pub.h"
+#include "quillon/core/MessageBoxes.h"
 #include "quillon/core/TextUtil.h"
 
 using namespace texts;

@@ -13,11 +13,13 @@
 
 #include "RunGuard.h"
 #include "Utf8Strings.h"
+#include "quillon/app/Animate.h"
 #include "quillon/app/AppSetup.h"
 #include "quillon/app/RunWorker.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 #include "quillon/app/ToolsFrm.h"
-#include "quillon/app/Widgets.h"
-#include "quillon/core/Pub.h"
+#include "quillon/core/MessageBoxes.h"
 #include "quillon/lang/Panel.h"
 #include "quillon/tidy/TreatmentTable.h"
 

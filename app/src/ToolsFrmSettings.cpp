@@ -8,10 +8,11 @@
 #include "ToolsFrmTexts.h"
 #include "Utf8Strings.h"
 #include "quillon/app/SettingsPlace.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 #include "quillon/app/ToolsFrm.h"
-#include "quillon/app/Widgets.h"
 #include "quillon/core/Errors.h"
-#include "quillon/core/Pub.h"
+#include "quillon/core/MessageBoxes.h"
 #include "quillon/core/StringList.h"
 #include "quillon/core/TextUtil.h"
 

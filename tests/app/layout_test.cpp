@@ -8,8 +8,9 @@
 #include <QTemporaryDir>
 
 #include "WindowFixture.h"
+#include "quillon/app/ClickLabel.h"
 #include "quillon/app/LabelFit.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/RzPageControl.h"
 #include "quillon/lang/Panel.h"
 
 namespace {

@@ -8,6 +8,8 @@
 #include <QTemporaryDir>
 
 #include "WindowFixture.h"
+#include "quillon/app/FileChooser.h"
+#include "quillon/app/QtMessagePresenter.h"
 #include "quillon/app/QtTranslations.h"
 
 namespace {

@@ -6,8 +6,9 @@
 #include <QTemporaryDir>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
 #include "quillon/app/SettingsPlace.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 #include "quillon/lang/ConfigPlaces.h"
 
 namespace {

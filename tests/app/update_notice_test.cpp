@@ -6,7 +6,7 @@
 #include <QTemporaryDir>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/RzPageControl.h"
 #include "quillon/lang/Language.h"
 
 namespace {

@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/ClickLabel.h"
+#include "quillon/app/RzPageControl.h"
 
 #if QUILLON_HAVE_WEBENGINE
 #include <QWebEngineView>

@@ -15,7 +15,11 @@
 #include <stdexcept>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/Animate.h"
+#include "quillon/app/FileChooser.h"
+#include "quillon/app/QtMessagePresenter.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "quillon/app/RzPageControl.h"
 #include "quillon/app/ToolsFrm.h"
-#include "quillon/app/Widgets.h"
 #include "quillon/core/IniFile.h"
+#include "quillon/core/MessageBoxes.h"
 #include "quillon/core/PathUtil.h"
-#include "quillon/core/Pub.h"
 #include "quillon/lang/Language.h"
 #include "ScriptedPresenter.h"
 

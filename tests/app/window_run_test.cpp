@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/SourceMemo.h"
 #include "quillon/lang/Panel.h"
 
 namespace {

@@ -12,7 +12,11 @@
 #include <stdexcept>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/Animate.h"
+#include "quillon/app/ClickLabel.h"
+#include "quillon/app/RzPageControl.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 #include "quillon/lang/Panel.h"
 
 namespace {

@@ -9,7 +9,8 @@
 
 #include "FsUtil.h"
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 #include "quillon/lang/Panel.h"
 
 using namespace robust;

@@ -2,7 +2,7 @@
 
 #include <QElapsedTimer>
 
-#include "quillon/core/Pub.h"
+#include "quillon/core/MessageBoxes.h"
 
 std::optional<QStringList> TScriptedChooser::Choose(QWidget*, Kind kind) {
     asked.push_back(kind);

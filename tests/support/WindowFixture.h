@@ -17,7 +17,8 @@
 #include "ScriptedPresenter.h"
 #include "TempDir.h"
 #include "quillon/app/AppSetup.h"
-#include "quillon/app/Services.h"
+#include "quillon/app/FileChooser.h"
+#include "quillon/app/UrlOpener.h"
 #include "quillon/app/ToolsFrm.h"
 #include "quillon/core/PathUtil.h"
 

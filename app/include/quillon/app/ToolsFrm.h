@@ -10,7 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "quillon/app/Services.h"
+#include "quillon/app/FileChooser.h"
+#include "quillon/app/UrlOpener.h"
 #include "quillon/lang/BaseForm.h"
 #include "quillon/tidy/Tidy.h"
 
