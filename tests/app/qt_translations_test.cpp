@@ -5,7 +5,6 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTemporaryDir>
 
 #include "WindowFixture.h"
 #include "quillon/app/FileChooser.h"
@@ -54,14 +53,10 @@ class TQtTranslationsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit()); }
     void cleanup() { UseQtTranslations(QString::fromLatin1(kDefaultQtLocale)); }
 
     void followTheWindowsLanguage_data();
     void followTheWindowsLanguage();
-
-private:
-    QTemporaryDir config_;
 };
 
 void TQtTranslationsTest::followTheWindowsLanguage_data() {

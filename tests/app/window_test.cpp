@@ -24,25 +24,10 @@ namespace {
 const QColor kGreen(0, 128, 0), kRed(255, 0, 0), kBlue(0, 0, 255);
 const QColor kPage(235, 238, 243);
 
-QStringList TextLines(const std::string& text) {
-    return QString::fromStdString(text).split(QLatin1Char('\n'));
-}
-
 QStringList Entries(const QString& dir) {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     names.sort();
     return names;
-}
-
-// Two small sources: a.txt with CR LF ends, b.txt with LF ends.
-void WriteSources(TWindowFixture& f) {
-    WriteFile(f.Path("a.txt"), "carol@Y.com\r\nalice@x.com\r\nbob@w.net\r\n");
-    WriteFile(f.Path("b.txt"), "dave@z.org\nalice@x.com\n");
-}
-
-void FillPaths(TToolsFrm& frm, TWindowFixture& f) {
-    frm.edtSourceAddr->SetLines({f.Path("a.txt"), f.Path("b.txt")});
-    frm.edtOutAddr->setText(f.Path("out.txt"));
 }
 
 QPushButton* Button(TToolsFrm& frm, const QString& name) {
@@ -349,9 +334,9 @@ void TWindowTest::treatments() {
     QFETCH(QByteArrayList, contents);
     QFETCH(QString, keywordAfter);
     TWindowFixture f;
-    WriteSources(f);
+    f.WriteSources();
     TToolsFrm& frm = f.Open();
-    FillPaths(frm, f);
+    f.FillPaths(frm);
     if (!spin.isEmpty()) frm.SpinEdit1->SetText(spin);
     if (!exclusion.isNull()) {
         WriteFile(f.Path("except.txt"), exclusion);
@@ -403,7 +388,7 @@ void TWindowTest::validation() {
     QFETCH(QString, spin);
     QFETCH(QString, message);
     TWindowFixture f;
-    WriteSources(f);
+    f.WriteSources();
     TToolsFrm& frm = f.Open();
     frm.edtSourceAddr->setPlainText(sources == "SRC" ? f.Path("a.txt") : sources);
     frm.edtOutAddr->setText(output == "OUT" ? f.Path("out.txt") : output);
@@ -661,9 +646,9 @@ void TWindowTest::failedRunsSayWhy() {
     QFETCH(QString, firstLine);
     QFETCH(QString, path);
     TWindowFixture f;
-    WriteSources(f);
+    f.WriteSources();
     TToolsFrm& frm = f.Open();
-    FillPaths(frm, f);
+    f.FillPaths(frm);
     frm.edtOutAddr->setText(f.Path(output));
     if (!exclusion.isEmpty()) frm.edtExceptFile->setText(f.Path(exclusion));
     frm.SpinEdit1->SetText("2");
@@ -688,7 +673,7 @@ void TWindowTest::failedRunsSayWhy() {
 
 void TWindowTest::skippedSourcesListed() {
     TWindowFixture f;
-    WriteSources(f);
+    f.WriteSources();
     QVERIFY(QDir(f.Folder()).mkdir("folder"));
     TToolsFrm& frm = f.Open();
     const QString missing = f.Path("gone.txt"), folder = f.Path("folder");
@@ -725,9 +710,9 @@ void TWindowTest::skippedSourcesListed() {
 
 void TWindowTest::busyWhileRunning() {
     TWindowFixture f;
-    WriteSources(f);
+    f.WriteSources();
     TToolsFrm& frm = f.Open();
-    FillPaths(frm, f);
+    f.FillPaths(frm);
     bool panelShown = false, animating = false, anyEnabled = true, running = false;
     QTimer::singleShot(0, &frm, [&] {  // runs in the run's first pump
         panelShown = frm.Panel1->isVisible();

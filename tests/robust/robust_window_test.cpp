@@ -17,8 +17,6 @@ using namespace robust;
 
 namespace {
 
-QStringList TextLines(const std::string& text) { return QString::fromStdString(text).split(QLatin1Char('\n')); }
-
 // Bytes from a fixed seed, none of them "=" (so no line is a key line);
 // without NUL bytes too when `nul` is false (a NUL ends the text).
 QByteArray RandomBytes(std::size_t n, unsigned seed, bool nul = true) {
