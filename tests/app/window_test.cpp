@@ -9,7 +9,10 @@
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "WindowFixture.h"
 #include "quillon/app/Animate.h"
@@ -745,15 +748,33 @@ void TWindowTest::closeDuringRun() {
     for (int i = 0; i < 9000; ++i) big += "user" + QByteArray::number(i) + "@example.com\r\n";
     WriteFile(f.Path("big.txt"), big);
     WriteFile(f.Path("out.txt"), "earlier run\r\n");
-    TToolsFrm& frm = f.Open();
+    // The run waits until the exit question was answered (No) or the
+    // window cancels it (Yes stops the run): whatever the machine's load,
+    // the answer meets a run that has not ended.
+    std::atomic<bool> answered{false};
+    TToolsFrm& frm = f.Open(TBrowserMode::Absent, [&answered](const tidy::RunRequest& request) {
+        const auto cancelled = [&request] { return request.cancel && request.cancel->load(); };
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!answered.load() && !cancelled() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return tidy::Run(request);
+    });
     frm.edtSourceAddr->SetLines({f.Path("big.txt")});
     frm.edtOutAddr->setText(f.Path("out.txt"));
     f.presenter.answers.push_back(answer);
-    QTimer::singleShot(0, &frm, [&] { frm.close(); });  // arrives in the run's first pump
+    bool runningWhenAsked = false;
+    f.presenter.onBox = [&](const TBox& box) {
+        if (box.kind == TBox::Confirm) runningWhenAsked = frm.Running();
+    };
+    QTimer::singleShot(0, &frm, [&] {  // arrives while the run waits
+        frm.close();
+        answered.store(true);
+    });
 
     frm.Button7->click();
     WaitForRun(frm);
 
+    QVERIFY(runningWhenAsked);
     QCOMPARE(f.presenter.boxes.front().kind, TBox::Confirm);
     QCOMPARE(f.presenter.boxes.front().text, std::string("确认要退出吗？"));
     QVERIFY(frm.Panel1->isHidden());
