@@ -2,10 +2,13 @@
 // treatments end to end, validation, choosers, the settings file, the exit
 // question, and a run's busy state, failures and interruption.
 #include <QAccessible>
+#include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
@@ -39,6 +42,18 @@ QPushButton* Button(TToolsFrm& frm, const QString& name) {
     return b;
 }
 
+// Keeps watching while `dialog` is up: a message box it shows over itself
+// (Qt's "file not found") is noted and closed.
+void CloseBoxesOver(QFileDialog* dialog, QStringList* boxes) {
+    QTimer::singleShot(5, dialog, [dialog, boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *boxes << box->text();
+            box->close();
+        }
+        CloseBoxesOver(dialog, boxes);
+    });
+}
+
 QList<QPushButton*> RunControls(TToolsFrm& frm) {
     QList<QPushButton*> out;
     for (const char* n : {"Button6", "Button7", "Button8", "Button9", "Button10", "Button13", "Button15", "Button11",
@@ -69,6 +84,8 @@ private slots:
     void outputChooser_data();
     void outputChooser();
     void exclusionChooser();
+    void openDialogsTakeTypedNames_data();
+    void openDialogsTakeTypedNames();
 
     void settingsRoundTrip();
     void settingsFileForm_data();
@@ -475,6 +492,72 @@ void TWindowTest::exclusionChooser() {
     frm.Button14->click();
     QCOMPARE(frm.edtExceptFile->text(), QStringLiteral("/x/first.txt"));
     QCOMPARE(f.chooser.asked, (std::vector<TFileChooser::Kind>(2, TFileChooser::Kind::OpenExclusion)));
+}
+
+void TWindowTest::openDialogsTakeTypedNames_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("openButton");  // else Enter in the name field
+    QTest::addColumn<QStringList>("field");  // names in the folder
+    QTest::newRow("OpenDialog1, the name of no file") << "Button11" << "none.txt" << false
+                                                      << QStringList{"none.txt"};
+    QTest::newRow("OpenDialog1, a file and the name of none, by the Open button")
+        << "Button11" << "\"a.txt\" \"none.txt\"" << true << QStringList{"a.txt", "none.txt"};
+    QTest::newRow("OpenDialog2, the name of no file") << "Button14" << "none.txt" << false
+                                                      << QStringList{"none.txt"};
+    QTest::newRow("OpenDialog2, by the Open button") << "Button14" << "none.txt" << true << QStringList{"none.txt"};
+}
+
+// Qt's file dialog as the program shows it, a name typed into it.
+void TWindowTest::openDialogsTakeTypedNames() {
+    QFETCH(QString, button);
+    QFETCH(QString, typed);
+    QFETCH(bool, openButton);
+    QFETCH(QStringList, field);
+    TWindowFixture f;
+    f.WriteSources();
+    TToolsEnv env = f.Env();
+    env.chooser = nullptr;
+    TToolsFrm& frm = f.Create(env);
+    frm.show();
+    QString kind;
+    bool active = false, openEnabled = false;
+    QStringList boxes;
+    OnNextModal([&](QWidget* w) {
+        kind = QString::fromLatin1(w->metaObject()->className());
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = w->findChild<QDialogButtonBox*>();
+        if (dialog && edit && buttons) {
+            dialog->setDirectory(f.Folder());
+            CloseBoxesOver(dialog, &boxes);
+            // Typed as a user types: into the focused field of the active
+            // dialog (Qt rewrites an unfocused field from the selection).
+            dialog->activateWindow();
+            active = QTest::qWaitForWindowActive(dialog);
+            edit->setFocus();
+            QTest::keyClicks(edit, typed);
+            QPushButton* open = buttons->button(QDialogButtonBox::Open);
+            openEnabled = open && open->isEnabled();
+            if (openButton && openEnabled) open->click();
+            if (!openButton) QTest::keyClick(edit, Qt::Key_Return);
+        }
+        if (w->isVisible()) w->close();  // not taken: fails below instead of waiting
+    });
+    Button(frm, button)->click();
+
+    QVERIFY2(kind.contains(QLatin1String("FileDialog")), qPrintable(kind));
+    QVERIFY(active);
+    QCOMPARE(boxes, QStringList{});
+    QVERIFY(openEnabled);
+    QStringList expected;
+    for (const QString& name : field) expected << f.Path(name);
+    if (button == "Button11")
+        QCOMPARE(frm.edtSourceAddr->Lines(), expected);
+    else
+        QCOMPARE(frm.edtExceptFile->text(), expected.front());
+    QVERIFY(f.presenter.boxes.empty());
+    QVERIFY(!QFileInfo::exists(f.Path("none.txt")));  // taken as a name, not made
 }
 
 // ------------------------------------------------------------------ settings

@@ -2,6 +2,7 @@
 
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QTimer>
 
 #include "quillon/app/SourceMemo.h"
 #include "quillon/core/MessageBoxes.h"
@@ -76,6 +77,18 @@ QByteArray ReadFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
     return f.readAll();
+}
+
+void OnNextModal(std::function<void(QWidget*)> answer) {
+    QTimer::singleShot(0, qApp, [answer = std::move(answer)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            // Shown a moment later: look again.
+            OnNextModal(answer);
+            return;
+        }
+        answer(modal);
+    });
 }
 
 void WaitForRun(TToolsFrm& frm) {

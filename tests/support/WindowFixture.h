@@ -93,6 +93,9 @@ private:
 // end box was shown; fails the running test after a minute.
 void WaitForRun(TToolsFrm& frm);
 
+// Runs `answer` on the next modal box or dialog, from inside its exec().
+void OnNextModal(std::function<void(QWidget*)> answer);
+
 // Replaces the file with `bytes`; a failure fails the running test.
 void WriteFile(const QString& path, const QByteArray& bytes);
 // The file's bytes, "<missing>" when it cannot be opened.

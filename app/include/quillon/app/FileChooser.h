@@ -20,9 +20,9 @@ public:
     virtual std::optional<QStringList> Choose(QWidget* parent, Kind kind) = 0;
 };
 
-// The Qt file dialog. Qt's dialog cannot both take several files and accept
-// the name of a file that does not exist: the two open dialogs take several
-// existing files, the save dialog any name.
+// The Qt file dialog. The two open dialogs take several files, and also
+// names typed into them of files that do not exist, which Qt's own dialog
+// refuses; the save dialog takes any one name.
 class TQtFileChooser : public TFileChooser {
 public:
     std::optional<QStringList> Choose(QWidget* parent, Kind kind) override;
