@@ -2,7 +2,7 @@
 #include <csignal>
 
 #include "quillon/app/AppSetup.h"
-#include "quillon/app/Services.h"
+#include "quillon/app/QtMessagePresenter.h"
 #include "quillon/app/ToolsFrm.h"
 #include "quillon/core/StdDescriptors.h"
 #include "quillon/core/TempFiles.h"

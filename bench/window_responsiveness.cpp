@@ -14,10 +14,11 @@
 #include <filesystem>
 #include <string>
 
-#include "quillon/app/Services.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 #include "quillon/app/ToolsFrm.h"
-#include "quillon/app/Widgets.h"
-#include "quillon/core/Pub.h"
+#include "quillon/app/UrlOpener.h"
+#include "quillon/core/MessageBoxes.h"
 #include "quillon/tidy/TreatmentTable.h"
 
 namespace {

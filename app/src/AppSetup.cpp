@@ -7,7 +7,7 @@
 #include <QPixmap>
 #include <unistd.h>
 
-#include "quillon/core/Pub.h"
+#include "quillon/core/MessageBoxes.h"
 
 #ifndef QUILLON_SITE_URL
 #define QUILLON_SITE_URL "https://quillon.example"

@@ -9,7 +9,7 @@
 #include <QVariant>
 #include <algorithm>
 
-#include "quillon/app/Widgets.h"
+#include "quillon/app/Label.h"
 
 namespace {
 

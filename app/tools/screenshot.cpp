@@ -11,8 +11,10 @@
 #include <cstdlib>
 
 #include "quillon/app/AppSetup.h"
+#include "quillon/app/RzPageControl.h"
+#include "quillon/app/SourceMemo.h"
 #include "quillon/app/ToolsFrm.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/core/MessageBoxes.h"
 #include "quillon/core/PathUtil.h"
 
 namespace {
@@ -25,6 +27,7 @@ public:
 class TQuietPresenter : public TMessagePresenter {
 public:
     void ShowInfo(const std::string&) override {}
+    void ShowWarning(const std::string&) override {}
     bool Confirm(const std::string&) override { return true; }
     void ShowError(const std::string&) override {}
 };

@@ -9,7 +9,7 @@
 #include <limits>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/SpinEdit.h"
 
 class TAccessibleValueTest : public QObject {
     Q_OBJECT

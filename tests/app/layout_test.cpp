@@ -5,11 +5,11 @@
 #include <QImage>
 #include <QPainter>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include "WindowFixture.h"
+#include "quillon/app/ClickLabel.h"
 #include "quillon/app/LabelFit.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/RzPageControl.h"
 #include "quillon/lang/Panel.h"
 
 namespace {
@@ -101,7 +101,6 @@ class TLayoutTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit()); }
 
     void noControlCoversAnother_data();
     void noControlCoversAnother();
@@ -112,9 +111,6 @@ private slots:
     void tooLongTextKeepsCornerAndNeighbours();
     void linkShowsItsUnderline_data();
     void linkShowsItsUnderline();
-
-private:
-    QTemporaryDir config_;
 };
 
 void TLayoutTest::noControlCoversAnother_data() {

@@ -5,9 +5,10 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
-#include <QTemporaryDir>
 
 #include "WindowFixture.h"
+#include "quillon/app/FileChooser.h"
+#include "quillon/app/QtMessagePresenter.h"
 #include "quillon/app/QtTranslations.h"
 
 namespace {
@@ -52,14 +53,10 @@ class TQtTranslationsTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit()); }
     void cleanup() { UseQtTranslations(QString::fromLatin1(kDefaultQtLocale)); }
 
     void followTheWindowsLanguage_data();
     void followTheWindowsLanguage();
-
-private:
-    QTemporaryDir config_;
 };
 
 void TQtTranslationsTest::followTheWindowsLanguage_data() {

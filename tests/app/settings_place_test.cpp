@@ -6,53 +6,25 @@
 #include <QTemporaryDir>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
 #include "quillon/app/SettingsPlace.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 #include "quillon/lang/ConfigPlaces.h"
 
 namespace {
 
 enum class Xdg { Absolute, Unset, Empty, Relative };
 
-// Sets XDG_CONFIG_HOME and HOME for one test and puts them back after it.
-class TEnvGuard {
-public:
-    TEnvGuard() : xdg_(Save("XDG_CONFIG_HOME")), home_(Save("HOME")) {}
-    ~TEnvGuard() {
-        Restore("XDG_CONFIG_HOME", xdg_);
-        Restore("HOME", home_);
-    }
-    TEnvGuard(const TEnvGuard&) = delete;
-    TEnvGuard& operator=(const TEnvGuard&) = delete;
-
-private:
-    static std::optional<QByteArray> Save(const char* name) {
-        if (!qEnvironmentVariableIsSet(name)) return std::nullopt;
-        return qgetenv(name);
-    }
-    static void Restore(const char* name, const std::optional<QByteArray>& value) {
-        if (value)
-            qputenv(name, *value);
-        else
-            qunsetenv(name);
-    }
-    std::optional<QByteArray> xdg_, home_;
-};
-
 // A window over the fixture's folder whose executable folder counts as
 // writable or not.
-std::unique_ptr<TToolsFrm> MakeWindow(TWindowFixture& f, bool exeWritable) {
-    TToolsEnv env;
-    env.chooser = &f.chooser;
-    env.opener = &f.opener;
-    env.browser = TBrowserMode::Absent;
-    env.updatePage = QUrl(QStringLiteral("about:blank"));
+TToolsFrm& MakeWindow(TWindowFixture& f, bool exeWritable) {
+    TToolsEnv env = f.Env();
     env.folderWritable = [exeWritable, exe = f.Folder()](const std::string& folder) {
         // Only the executable's folder is ever asked about.
         if (QDir(QString::fromStdString(folder)) != QDir(exe)) qFatal("asked about %s", folder.c_str());
         return exeWritable;
     };
-    return std::make_unique<TToolsFrm>(env);
+    return f.Create(env);
 }
 
 bool CloseWithYes(TWindowFixture& f, TToolsFrm& frm) {
@@ -93,7 +65,7 @@ void TSettingsPlaceTest::placeOfTheFile() {
     QFETCH(bool, exeWritable);
     QFETCH(int, xdg);
     QFETCH(QString, expected);
-    TEnvGuard env;
+    testsupport::ScopedEnv home("HOME"), configHome("XDG_CONFIG_HOME");
     QTemporaryDir root;
     QVERIFY(QDir(root.path()).mkpath("exe"));
     SetExeDirOverride(root.filePath("exe").toStdString());
@@ -110,39 +82,34 @@ void TSettingsPlaceTest::placeOfTheFile() {
 }
 
 void TSettingsPlaceTest::readOnlyProgramFolder() {
-    TEnvGuard env;
     TWindowFixture f;
-    QTemporaryDir config;
-    const QString xdg = config.filePath("cfg");  // does not exist yet
+    const QString xdg = f.ConfigPath("cfg");  // does not exist yet
     qputenv("XDG_CONFIG_HOME", xdg.toLocal8Bit());
     const QString file = xdg + "/quillon/tools-setting.ini";
     {
-        auto frm = MakeWindow(f, false);
-        frm->edtSourceAddr->SetLines({"/m/a.txt", "/m/b c.txt"});
-        frm->edtOutAddr->setText("/m/out.txt");
-        frm->SpinEdit1->SetText("500");
-        QVERIFY(CloseWithYes(f, *frm));
+        TToolsFrm& frm = MakeWindow(f, false);
+        frm.edtSourceAddr->SetLines({"/m/a.txt", "/m/b c.txt"});
+        frm.edtOutAddr->setText("/m/out.txt");
+        frm.SpinEdit1->SetText("500");
+        QVERIFY(CloseWithYes(f, frm));
     }
     QCOMPARE(f.presenter.boxes.size(), std::size_t(1));  // the question only
     QCOMPARE(ReadFile(file), QByteArray("sourceaddrlist=/m/a.txt,\"/m/b c.txt\"\r\nsoutaddr=/m/out.txt\r\ncount=500\r\n"));
     QVERIFY(!QFile::exists(f.SettingsFile()));  // nothing beside the program
 
-    auto again = MakeWindow(f, false);
-    QCOMPARE(again->edtSourceAddr->Lines(), (QStringList{"/m/a.txt", "/m/b c.txt"}));
-    QCOMPARE(again->edtOutAddr->text(), QStringLiteral("/m/out.txt"));
-    QCOMPARE(again->SpinEdit1->Text(), QStringLiteral("500"));
+    TToolsFrm& again = MakeWindow(f, false);
+    QCOMPARE(again.edtSourceAddr->Lines(), (QStringList{"/m/a.txt", "/m/b c.txt"}));
+    QCOMPARE(again.edtOutAddr->text(), QStringLiteral("/m/out.txt"));
+    QCOMPARE(again.SpinEdit1->Text(), QStringLiteral("500"));
 }
 
 void TSettingsPlaceTest::readingLooksWhereWritingGoes() {
-    TEnvGuard env;
-    TWindowFixture f;
-    QTemporaryDir config;
-    qputenv("XDG_CONFIG_HOME", config.path().toLocal8Bit());
-    QVERIFY(QDir(config.path()).mkpath("quillon"));
+    TWindowFixture f;  // XDG_CONFIG_HOME is the fixture's configuration folder
+    QVERIFY(QDir(f.ConfigFolder()).mkpath("quillon"));
     WriteFile(f.SettingsFile(), "soutaddr=/beside.txt\r\n");
-    WriteFile(config.filePath("quillon/tools-setting.ini"), "soutaddr=/config.txt\r\n");
-    QCOMPARE(MakeWindow(f, true)->edtOutAddr->text(), QStringLiteral("/beside.txt"));
-    QCOMPARE(MakeWindow(f, false)->edtOutAddr->text(), QStringLiteral("/config.txt"));
+    WriteFile(f.ConfigPath("quillon/tools-setting.ini"), "soutaddr=/config.txt\r\n");
+    QCOMPARE(MakeWindow(f, true).edtOutAddr->text(), QStringLiteral("/beside.txt"));
+    QCOMPARE(MakeWindow(f, false).edtOutAddr->text(), QStringLiteral("/config.txt"));
 }
 
 void TSettingsPlaceTest::unwritableAnywhereSaysSo_data() {
@@ -153,25 +120,23 @@ void TSettingsPlaceTest::unwritableAnywhereSaysSo_data() {
 
 void TSettingsPlaceTest::unwritableAnywhereSaysSo() {
     QFETCH(bool, exeWritable);
-    TEnvGuard env;
     TWindowFixture f;
-    QTemporaryDir config;
     // XDG_CONFIG_HOME under a plain file: no folder can be made there.
-    WriteFile(config.filePath("file"), "x");
-    qputenv("XDG_CONFIG_HOME", config.filePath("file/cfg").toLocal8Bit());
+    WriteFile(f.ConfigPath("file"), "x");
+    qputenv("XDG_CONFIG_HOME", f.ConfigPath("file/cfg").toLocal8Bit());
     if (exeWritable) QVERIFY(QDir(f.Folder()).mkdir("tools-setting.ini"));
 
-    auto frm = MakeWindow(f, exeWritable);
-    frm->edtOutAddr->setText("/o.txt");
-    QVERIFY(CloseWithYes(f, *frm));
-    QVERIFY(!frm->isVisible());  // the window closes all the same
+    TToolsFrm& frm = MakeWindow(f, exeWritable);
+    frm.edtOutAddr->setText("/o.txt");
+    QVERIFY(CloseWithYes(f, frm));
+    QVERIFY(!frm.isVisible());  // the window closes all the same
     QCOMPARE(f.presenter.boxes.size(), std::size_t(2));
     const TBox& box = f.presenter.boxes[1];
     QCOMPARE(box.kind, TBox::Error);
-    const QStringList lines = QString::fromStdString(box.text).split('\n');
+    const QStringList lines = TextLines(box.text);
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QString::fromUtf8("无法保存设置！"));
-    QVERIFY2(lines[1].startsWith(exeWritable ? f.Folder() : config.filePath("file")), qPrintable(lines[1]));
+    QVERIFY2(lines[1].startsWith(exeWritable ? f.Folder() : f.ConfigPath("file")), qPrintable(lines[1]));
     QVERIFY2(!lines[2].isEmpty(), "the system's reason");
 }
 

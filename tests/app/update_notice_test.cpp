@@ -3,10 +3,9 @@
 // a link under it, and the refresh button is off while it is shown.
 #include <QLabel>
 #include <QToolButton>
-#include <QTemporaryDir>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/RzPageControl.h"
 #include "quillon/lang/Language.h"
 
 namespace {
@@ -25,14 +24,10 @@ class TUpdateNoticeTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() { qputenv("XDG_CONFIG_HOME", config_.path().toLocal8Bit()); }
 
     void addressWhateverTheLanguageFile_data();
     void addressWhateverTheLanguageFile();
     void refreshOffWithTheNotice();
-
-private:
-    QTemporaryDir config_;
 };
 
 void TUpdateNoticeTest::addressWhateverTheLanguageFile_data() {

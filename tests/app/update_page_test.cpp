@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/ClickLabel.h"
+#include "quillon/app/RzPageControl.h"
 
 #if QUILLON_HAVE_WEBENGINE
 #include <QWebEngineView>
@@ -133,25 +134,16 @@ void TUpdatePageTest::noticeInsteadOfBrowser() {
 
 void TUpdatePageTest::rootWithSandboxOnGetsNotice() {
     if (::geteuid() != 0) QSKIP("needs root: Qt WebEngine refuses to start only for root");
-    const QByteArray disable = qgetenv("QTWEBENGINE_DISABLE_SANDBOX"), flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
-    const bool hadDisable = qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX");
-    const bool hadFlags = qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS");
-    qunsetenv("QTWEBENGINE_DISABLE_SANDBOX");
-    qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
-    {
-        TWindowFixture f;
-        TToolsEnv env;
-        env.opener = &f.opener;
-        env.chooser = &f.chooser;
-        TToolsFrm frm(env);  // the browser mode is the window's own choice
-        frm.show();
-        QCOMPARE(frm.BrowserMode(), TBrowserMode::Notice);
-        QVERIFY(!frm.WebBrowser2);
-        QVERIFY(frm.lblBrowserNotice);
-        QVERIFY(frm.lblBrowserLink->text().contains(UpdatePageUrl().toString()));
-    }
-    if (hadDisable) qputenv("QTWEBENGINE_DISABLE_SANDBOX", disable);
-    if (hadFlags) qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags); else qunsetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    testsupport::ScopedEnv disable("QTWEBENGINE_DISABLE_SANDBOX", std::nullopt);
+    testsupport::ScopedEnv flags("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
+    TWindowFixture f;
+    // The browser mode is the window's own choice, the update page the real one.
+    TToolsFrm& frm = f.Create(f.Env(std::nullopt, {}, UpdatePageUrl()));
+    frm.show();
+    QCOMPARE(frm.BrowserMode(), TBrowserMode::Notice);
+    QVERIFY(!frm.WebBrowser2);
+    QVERIFY(frm.lblBrowserNotice);
+    QVERIFY(frm.lblBrowserLink->text().contains(UpdatePageUrl().toString()));
 }
 
 void TUpdatePageTest::aboutPageCaptionAndLink() {

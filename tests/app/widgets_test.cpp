@@ -15,22 +15,13 @@
 #include <stdexcept>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/Animate.h"
+#include "quillon/app/FileChooser.h"
+#include "quillon/app/QtMessagePresenter.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 
 namespace {
-
-// Runs `check` on the next modal box or dialog, from inside its exec().
-void OnNextModal(std::function<void(QWidget*)> check) {
-    QTimer::singleShot(0, qApp, [check = std::move(check)] {
-        QWidget* modal = QApplication::activeModalWidget();
-        if (!modal) {
-            // Shown a moment later: look again.
-            OnNextModal(check);
-            return;
-        }
-        check(modal);
-    });
-}
 
 class TThrowingWidget : public QWidget {
 protected:
@@ -284,12 +275,13 @@ void TWidgetsTest::chooserDialogs_data() {
     QTest::addColumn<int>("acceptMode");
     QTest::addColumn<int>("fileMode");
     QTest::addColumn<bool>("overwritePrompt");
+    QTest::addColumn<bool>("qtsOwn");  // Qt's dialog even where the desktop has one
     QTest::newRow("OpenDialog1") << int(TFileChooser::Kind::OpenSources) << QString::fromUtf8("打开")
-                                 << int(QFileDialog::AcceptOpen) << int(QFileDialog::ExistingFiles) << true;
+                                 << int(QFileDialog::AcceptOpen) << int(QFileDialog::ExistingFiles) << true << true;
     QTest::newRow("SaveDialog2") << int(TFileChooser::Kind::SaveOutput) << QString() << int(QFileDialog::AcceptSave)
-                                 << int(QFileDialog::AnyFile) << false;
+                                 << int(QFileDialog::AnyFile) << false << false;
     QTest::newRow("OpenDialog2") << int(TFileChooser::Kind::OpenExclusion) << QString()
-                                 << int(QFileDialog::AcceptOpen) << int(QFileDialog::ExistingFiles) << true;
+                                 << int(QFileDialog::AcceptOpen) << int(QFileDialog::ExistingFiles) << true << true;
 }
 
 void TWidgetsTest::chooserDialogs() {
@@ -298,6 +290,7 @@ void TWidgetsTest::chooserDialogs() {
     QFETCH(int, acceptMode);
     QFETCH(int, fileMode);
     QFETCH(bool, overwritePrompt);
+    QFETCH(bool, qtsOwn);
     QFileDialog dialog;
     TQtFileChooser::Configure(dialog, TFileChooser::Kind(kind));
     if (title.isEmpty()) {
@@ -310,6 +303,7 @@ void TWidgetsTest::chooserDialogs() {
     QCOMPARE(int(dialog.acceptMode()), acceptMode);
     QCOMPARE(int(dialog.fileMode()), fileMode);
     QCOMPARE(!dialog.testOption(QFileDialog::DontConfirmOverwrite), overwritePrompt);
+    QCOMPARE(dialog.testOption(QFileDialog::DontUseNativeDialog), qtsOwn);
     QVERIFY(dialog.defaultSuffix().isEmpty());
 }
 

@@ -6,19 +6,15 @@
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
-#include <QtTest>
 
 #include <set>
 #include <string>
 #include <vector>
 
-#include "quillon/app/ToolsFrm.h"
-#include "quillon/app/Widgets.h"
+#include "WindowFixture.h"
+#include "quillon/app/RzPageControl.h"
 #include "quillon/core/IniFile.h"
-#include "quillon/core/PathUtil.h"
-#include "quillon/core/Pub.h"
 #include "quillon/lang/Language.h"
-#include "ScriptedPresenter.h"
 
 namespace {
 
@@ -27,12 +23,6 @@ const QString kSongTi = QString::fromUtf8("宋体");
 const QString kFixture = QStringLiteral(QUILLON_TEST_DATA "/lang/ToolsBig5.ini");
 
 QString S(const std::string& s) { return QString::fromStdString(s); }
-
-
-class TNoBrowser : public TUrlOpener {
-public:
-    void Open(const QUrl&) override {}
-};
 
 // The keys of the fixture's section, read as lines "key=value".
 std::set<std::string> FixtureKeys() {
@@ -80,13 +70,8 @@ QString CaptionOf(const KeyedControl& c) {
     return QStringLiteral("<no caption>");
 }
 
-TToolsEnv Env(TUrlOpener* opener) {
-    TToolsEnv env;
-    env.opener = opener;
-    // The notice mode has every control of the update page but no browser.
-    env.browser = TBrowserMode::Notice;
-    return env;
-}
+// The notice mode has every control of the update page but no browser.
+constexpr TBrowserMode kMode = TBrowserMode::Notice;
 
 enum Place { NoFile, BesideExe, InCurrentDirOnly, DirectoryBesideExe };
 enum Expect { Designed, Emptied, Translated };
@@ -97,22 +82,13 @@ class WindowTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void init() {
-        savedCwd_ = QDir::currentPath();
-        TPub::SetPresenter(&presenter_);
-        presenter_ = {};
-    }
-    void cleanup() {
-        TPub::SetPresenter(nullptr);
-        SetExeDirOverride("");
-        QDir::setCurrent(savedCwd_);
-    }
+    void init() { savedCwd_ = QDir::currentPath(); }
+    void cleanup() { QDir::setCurrent(savedCwd_); }
 
     // The fixture holds every text the window registers, no more.
     void fixtureHoldsEveryKeyOfTheWindow() {
-        QTemporaryDir exeDir;
-        SetExeDirOverride(exeDir.path().toStdString());
-        TToolsFrm frm(Env(&opener_));
+        TWindowFixture f;
+        TToolsFrm& frm = f.Create(kMode);
         const std::set<std::string> fixture = FixtureKeys();
         QVERIFY(!fixture.empty());
         QCOMPARE(NamesOf(*frm.Language()), fixture);
@@ -161,28 +137,19 @@ private slots:
         QFETCH(int, expect);
         QFETCH(QString, question);
 
-        QTemporaryDir exeDir, cwd;
-        QVERIFY(exeDir.isValid() && cwd.isValid());
-        SetExeDirOverride(exeDir.path().toStdString());
+        TWindowFixture f;
+        // The designed window, for the captions to compare with: made
+        // before there is any language file.
+        const auto designed = std::make_unique<TToolsFrm>(f.Env(kMode));
+
+        QTemporaryDir cwd;
+        QVERIFY(cwd.isValid());
         QVERIFY(QDir::setCurrent(cwd.path()));
         const QString name = QStringLiteral("ToolsBig5.ini");
-        if (place == BesideExe || place == InCurrentDirOnly) {
-            QFile f(place == BesideExe ? exeDir.filePath(name) : cwd.filePath(name));
-            QVERIFY(f.open(QIODevice::WriteOnly));
-            QCOMPARE(f.write(file), file.size());
-        } else if (place == DirectoryBesideExe) {
-            QVERIFY(QDir(exeDir.path()).mkdir(name));
-        }
-
-        // The designed window, for the captions to compare with.
-        std::unique_ptr<TToolsFrm> designed;
-        {
-            QTemporaryDir empty;
-            SetExeDirOverride(empty.path().toStdString());
-            designed = std::make_unique<TToolsFrm>(Env(&opener_));
-            SetExeDirOverride(exeDir.path().toStdString());
-        }
-        TToolsFrm frm(Env(&opener_));
+        if (place == BesideExe) WriteFile(f.Path(name), file);
+        if (place == InCurrentDirOnly) WriteFile(cwd.filePath(name), file);
+        if (place == DirectoryBesideExe) QVERIFY(QDir(f.Folder()).mkdir(name));
+        TToolsFrm& frm = f.Create(kMode);
 
         const std::set<std::string> keys = NamesOf(*designed->Language());
         const TIniFile fixture(kFixture.toStdString());
@@ -221,26 +188,24 @@ private slots:
                                                         : S(fixture.ReadString("ToolsFrm", "FormCaption", "")));
 
         // No keeps the window open and writes no settings; Yes closes it.
-        const QString settings = exeDir.filePath(QStringLiteral("tools-setting.ini"));
+        const QString settings = f.SettingsFile();
         frm.show();
         QVERIFY(QTest::qWaitForWindowExposed(&frm));
-        presenter_.answers.push_back(false);
+        f.presenter.answers.push_back(false);
         QVERIFY(!frm.close());
         QVERIFY(frm.isVisible());
         QVERIFY(!QFile::exists(settings));
-        presenter_.answers.push_back(true);
+        f.presenter.answers.push_back(true);
         QVERIFY(frm.close());
         QVERIFY(!frm.isVisible());
         QVERIFY(QFile::exists(settings));
         const std::string asked = "confirm:" + question.toStdString();
-        QCOMPARE(presenter_.Shown(), (std::vector<std::string>{asked, asked}));
+        QCOMPARE(f.presenter.Shown(), (std::vector<std::string>{asked, asked}));
     }
 
 private:
     QString savedCwd_;
-    TScriptedPresenter presenter_;
-    TNoBrowser opener_;
 };
 
-QTEST_MAIN(WindowTest)
+QUILLON_APP_TEST_MAIN(WindowTest)
 #include "window_language_test.moc"

@@ -13,7 +13,7 @@
 #include <thread>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/SourceMemo.h"
 #include "quillon/lang/Panel.h"
 
 namespace {
@@ -33,13 +33,6 @@ tidy::RunResult RunUntilCancelled(const tidy::RunRequest& request) {
     return {};
 }
 
-void Fill(TToolsFrm& frm, TWindowFixture& f) {
-    WriteFile(f.Path("a.txt"), "carol@Y.com\r\nalice@x.com\r\nbob@w.net\r\n");
-    WriteFile(f.Path("b.txt"), "dave@z.org\nalice@x.com\n");
-    frm.edtSourceAddr->SetLines({f.Path("a.txt"), f.Path("b.txt")});
-    frm.edtOutAddr->setText(f.Path("out.txt"));
-}
-
 }  // namespace
 
 class TWindowRunTest : public QObject {
@@ -51,7 +44,8 @@ private slots:
     void theWindowAnswersAndTheButtonCancels() {
         TWindowFixture f;
         TToolsFrm& frm = f.Open(TBrowserMode::Absent, &RunUntilCancelled);
-        Fill(frm, f);
+        f.WriteSources();
+        f.FillPaths(frm);
         int ticks = 0;
         QTimer ticker;
         QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
@@ -74,7 +68,8 @@ private slots:
     void escapeCancels() {
         TWindowFixture f;
         TToolsFrm& frm = f.Open(TBrowserMode::Absent, &RunUntilCancelled);
-        Fill(frm, f);
+        f.WriteSources();
+        f.FillPaths(frm);
         frm.Button9->click();
         QVERIFY(frm.Running());
         QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
@@ -87,7 +82,8 @@ private slots:
     void countsAndFocusAfterARun() {
         TWindowFixture f;
         TToolsFrm& frm = f.Open();
-        Fill(frm, f);
+        f.WriteSources();
+        f.FillPaths(frm);
         frm.activateWindow();
         frm.edtOutAddr->setFocus();
         frm.Button10->click();
@@ -103,7 +99,8 @@ private slots:
     void skippedSourcesWarn() {
         TWindowFixture f;
         TToolsFrm& frm = f.Open();
-        Fill(frm, f);
+        f.WriteSources();
+        f.FillPaths(frm);
         frm.edtSourceAddr->SetLines({f.Path("a.txt"), f.Path("none.txt")});
         frm.Button9->click();
         QTRY_VERIFY(!frm.Running());
@@ -124,7 +121,7 @@ private slots:
         QTRY_VERIFY(!frm.Running());
         QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
         QCOMPARE(f.presenter.boxes[0].kind, TBox::Error);
-        const QStringList lines = QString::fromStdString(f.presenter.boxes[0].text).split(QLatin1Char('\n'));
+        const QStringList lines = TextLines(f.presenter.boxes[0].text);
         QCOMPARE(lines[0], QString::fromUtf8("没有读到任何源地址文件，没有写出文件。"));
         QCOMPARE(lines[2], f.Path("kepe.txt") + QString::fromUtf8("：No such file or directory."));
         QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("keep\r\n"));
@@ -154,7 +151,7 @@ private slots:
         QTRY_VERIFY(!frm.Running());
         QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
         QCOMPARE(f.presenter.boxes[0].kind, TBox::Error);
-        const QStringList lines = QString::fromStdString(f.presenter.boxes[0].text).split(QLatin1Char('\n'));
+        const QStringList lines = TextLines(f.presenter.boxes[0].text);
         QCOMPARE(lines[0], QString::fromUtf8("读取源地址文件时出错，没有写出文件。"));
         QCOMPARE(lines[1], f.Path("big.txt"));
         QCOMPARE(lines[2], QStringLiteral("changed while it was being read."));
@@ -173,7 +170,7 @@ private slots:
         QTRY_VERIFY(!frm.Running());
         QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
         QCOMPARE(f.presenter.boxes[0].kind, TBox::Warning);
-        const QStringList lines = QString::fromStdString(f.presenter.boxes[0].text).split(QLatin1Char('\n'));
+        const QStringList lines = TextLines(f.presenter.boxes[0].text);
         QCOMPARE(lines.back(), f.Path("a.txt") + QString::fromUtf8("：文本在第 16 字节的 NUL 处结束，其后 7 字节已忽略。"));
         QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("a@x.com\r\nb@x.com\r\n"));
     }

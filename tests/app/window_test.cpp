@@ -2,17 +2,27 @@
 // treatments end to end, validation, choosers, the settings file, the exit
 // question, and a run's busy state, failures and interruption.
 #include <QAccessible>
+#include <QDialogButtonBox>
 #include <QDirIterator>
+#include <QFileDialog>
 #include <QFontInfo>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QTabBar>
 #include <QToolButton>
+#include <atomic>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/Animate.h"
+#include "quillon/app/ClickLabel.h"
+#include "quillon/app/RzPageControl.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 #include "quillon/lang/Panel.h"
 
 namespace {
@@ -20,31 +30,28 @@ namespace {
 const QColor kGreen(0, 128, 0), kRed(255, 0, 0), kBlue(0, 0, 255);
 const QColor kPage(235, 238, 243);
 
-QStringList TextLines(const std::string& text) {
-    return QString::fromStdString(text).split(QLatin1Char('\n'));
-}
-
 QStringList Entries(const QString& dir) {
     QStringList names = QDir(dir).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
     names.sort();
     return names;
 }
 
-// Two small sources: a.txt with CR LF ends, b.txt with LF ends.
-void WriteSources(TWindowFixture& f) {
-    WriteFile(f.Path("a.txt"), "carol@Y.com\r\nalice@x.com\r\nbob@w.net\r\n");
-    WriteFile(f.Path("b.txt"), "dave@z.org\nalice@x.com\n");
-}
-
-void FillPaths(TToolsFrm& frm, TWindowFixture& f) {
-    frm.edtSourceAddr->SetLines({f.Path("a.txt"), f.Path("b.txt")});
-    frm.edtOutAddr->setText(f.Path("out.txt"));
-}
-
 QPushButton* Button(TToolsFrm& frm, const QString& name) {
     auto* b = frm.findChild<QPushButton*>(name);
     if (!b) qFatal("no button %s", qPrintable(name));
     return b;
+}
+
+// Keeps watching while `dialog` is up: a message box it shows over itself
+// (Qt's "file not found") is noted and closed.
+void CloseBoxesOver(QFileDialog* dialog, QStringList* boxes) {
+    QTimer::singleShot(5, dialog, [dialog, boxes] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            *boxes << box->text();
+            box->close();
+        }
+        CloseBoxesOver(dialog, boxes);
+    });
 }
 
 QList<QPushButton*> RunControls(TToolsFrm& frm) {
@@ -77,6 +84,8 @@ private slots:
     void outputChooser_data();
     void outputChooser();
     void exclusionChooser();
+    void openDialogsTakeTypedNames_data();
+    void openDialogsTakeTypedNames();
 
     void settingsRoundTrip();
     void settingsFileForm_data();
@@ -345,9 +354,9 @@ void TWindowTest::treatments() {
     QFETCH(QByteArrayList, contents);
     QFETCH(QString, keywordAfter);
     TWindowFixture f;
-    WriteSources(f);
+    f.WriteSources();
     TToolsFrm& frm = f.Open();
-    FillPaths(frm, f);
+    f.FillPaths(frm);
     if (!spin.isEmpty()) frm.SpinEdit1->SetText(spin);
     if (!exclusion.isNull()) {
         WriteFile(f.Path("except.txt"), exclusion);
@@ -399,7 +408,7 @@ void TWindowTest::validation() {
     QFETCH(QString, spin);
     QFETCH(QString, message);
     TWindowFixture f;
-    WriteSources(f);
+    f.WriteSources();
     TToolsFrm& frm = f.Open();
     frm.edtSourceAddr->setPlainText(sources == "SRC" ? f.Path("a.txt") : sources);
     frm.edtOutAddr->setText(output == "OUT" ? f.Path("out.txt") : output);
@@ -483,6 +492,72 @@ void TWindowTest::exclusionChooser() {
     frm.Button14->click();
     QCOMPARE(frm.edtExceptFile->text(), QStringLiteral("/x/first.txt"));
     QCOMPARE(f.chooser.asked, (std::vector<TFileChooser::Kind>(2, TFileChooser::Kind::OpenExclusion)));
+}
+
+void TWindowTest::openDialogsTakeTypedNames_data() {
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("openButton");  // else Enter in the name field
+    QTest::addColumn<QStringList>("field");  // names in the folder
+    QTest::newRow("OpenDialog1, the name of no file") << "Button11" << "none.txt" << false
+                                                      << QStringList{"none.txt"};
+    QTest::newRow("OpenDialog1, a file and the name of none, by the Open button")
+        << "Button11" << "\"a.txt\" \"none.txt\"" << true << QStringList{"a.txt", "none.txt"};
+    QTest::newRow("OpenDialog2, the name of no file") << "Button14" << "none.txt" << false
+                                                      << QStringList{"none.txt"};
+    QTest::newRow("OpenDialog2, by the Open button") << "Button14" << "none.txt" << true << QStringList{"none.txt"};
+}
+
+// Qt's file dialog as the program shows it, a name typed into it.
+void TWindowTest::openDialogsTakeTypedNames() {
+    QFETCH(QString, button);
+    QFETCH(QString, typed);
+    QFETCH(bool, openButton);
+    QFETCH(QStringList, field);
+    TWindowFixture f;
+    f.WriteSources();
+    TToolsEnv env = f.Env();
+    env.chooser = nullptr;
+    TToolsFrm& frm = f.Create(env);
+    frm.show();
+    QString kind;
+    bool active = false, openEnabled = false;
+    QStringList boxes;
+    OnNextModal([&](QWidget* w) {
+        kind = QString::fromLatin1(w->metaObject()->className());
+        auto* dialog = qobject_cast<QFileDialog*>(w);
+        auto* edit = w->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* buttons = w->findChild<QDialogButtonBox*>();
+        if (dialog && edit && buttons) {
+            dialog->setDirectory(f.Folder());
+            CloseBoxesOver(dialog, &boxes);
+            // Typed as a user types: into the focused field of the active
+            // dialog (Qt rewrites an unfocused field from the selection).
+            dialog->activateWindow();
+            active = QTest::qWaitForWindowActive(dialog);
+            edit->setFocus();
+            QTest::keyClicks(edit, typed);
+            QPushButton* open = buttons->button(QDialogButtonBox::Open);
+            openEnabled = open && open->isEnabled();
+            if (openButton && openEnabled) open->click();
+            if (!openButton) QTest::keyClick(edit, Qt::Key_Return);
+        }
+        if (w->isVisible()) w->close();  // not taken: fails below instead of waiting
+    });
+    Button(frm, button)->click();
+
+    QVERIFY2(kind.contains(QLatin1String("FileDialog")), qPrintable(kind));
+    QVERIFY(active);
+    QCOMPARE(boxes, QStringList{});
+    QVERIFY(openEnabled);
+    QStringList expected;
+    for (const QString& name : field) expected << f.Path(name);
+    if (button == "Button11")
+        QCOMPARE(frm.edtSourceAddr->Lines(), expected);
+    else
+        QCOMPARE(frm.edtExceptFile->text(), expected.front());
+    QVERIFY(f.presenter.boxes.empty());
+    QVERIFY(!QFileInfo::exists(f.Path("none.txt")));  // taken as a name, not made
 }
 
 // ------------------------------------------------------------------ settings
@@ -657,9 +732,9 @@ void TWindowTest::failedRunsSayWhy() {
     QFETCH(QString, firstLine);
     QFETCH(QString, path);
     TWindowFixture f;
-    WriteSources(f);
+    f.WriteSources();
     TToolsFrm& frm = f.Open();
-    FillPaths(frm, f);
+    f.FillPaths(frm);
     frm.edtOutAddr->setText(f.Path(output));
     if (!exclusion.isEmpty()) frm.edtExceptFile->setText(f.Path(exclusion));
     frm.SpinEdit1->SetText("2");
@@ -684,7 +759,7 @@ void TWindowTest::failedRunsSayWhy() {
 
 void TWindowTest::skippedSourcesListed() {
     TWindowFixture f;
-    WriteSources(f);
+    f.WriteSources();
     QVERIFY(QDir(f.Folder()).mkdir("folder"));
     TToolsFrm& frm = f.Open();
     const QString missing = f.Path("gone.txt"), folder = f.Path("folder");
@@ -721,9 +796,9 @@ void TWindowTest::skippedSourcesListed() {
 
 void TWindowTest::busyWhileRunning() {
     TWindowFixture f;
-    WriteSources(f);
+    f.WriteSources();
     TToolsFrm& frm = f.Open();
-    FillPaths(frm, f);
+    f.FillPaths(frm);
     bool panelShown = false, animating = false, anyEnabled = true, running = false;
     QTimer::singleShot(0, &frm, [&] {  // runs in the run's first pump
         panelShown = frm.Panel1->isVisible();
@@ -756,15 +831,33 @@ void TWindowTest::closeDuringRun() {
     for (int i = 0; i < 9000; ++i) big += "user" + QByteArray::number(i) + "@example.com\r\n";
     WriteFile(f.Path("big.txt"), big);
     WriteFile(f.Path("out.txt"), "earlier run\r\n");
-    TToolsFrm& frm = f.Open();
+    // The run waits until the exit question was answered (No) or the
+    // window cancels it (Yes stops the run): whatever the machine's load,
+    // the answer meets a run that has not ended.
+    std::atomic<bool> answered{false};
+    TToolsFrm& frm = f.Open(TBrowserMode::Absent, [&answered](const tidy::RunRequest& request) {
+        const auto cancelled = [&request] { return request.cancel && request.cancel->load(); };
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!answered.load() && !cancelled() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return tidy::Run(request);
+    });
     frm.edtSourceAddr->SetLines({f.Path("big.txt")});
     frm.edtOutAddr->setText(f.Path("out.txt"));
     f.presenter.answers.push_back(answer);
-    QTimer::singleShot(0, &frm, [&] { frm.close(); });  // arrives in the run's first pump
+    bool runningWhenAsked = false;
+    f.presenter.onBox = [&](const TBox& box) {
+        if (box.kind == TBox::Confirm) runningWhenAsked = frm.Running();
+    };
+    QTimer::singleShot(0, &frm, [&] {  // arrives while the run waits
+        frm.close();
+        answered.store(true);
+    });
 
     frm.Button7->click();
     WaitForRun(frm);
 
+    QVERIFY(runningWhenAsked);
     QCOMPARE(f.presenter.boxes.front().kind, TBox::Confirm);
     QCOMPARE(f.presenter.boxes.front().text, std::string("确认要退出吗？"));
     QVERIFY(frm.Panel1->isHidden());

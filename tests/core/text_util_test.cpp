@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "quillon/core/Pub.h"
+#include "quillon/core/MessageBoxes.h"
 #include "quillon/core/TextUtil.h"
 #include "ScriptedPresenter.h"
 

@@ -9,15 +9,14 @@
 
 #include "FileSystemFaults.h"
 #include "WindowFixture.h"
-#include "quillon/app/Widgets.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
 #include "quillon/core/Seams.h"
 #include "quillon/lang/Panel.h"
 
 using namespace robust;
 
 namespace {
-
-QStringList TextLines(const std::string& text) { return QString::fromStdString(text).split(QLatin1Char('\n')); }
 
 // Bytes from a fixed seed, none of them "=" (so no line is a key line);
 // without NUL bytes too when `nul` is false (a NUL ends the text).

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "quillon/core/Pub.h"
+#include "quillon/core/MessageBoxes.h"
 
 struct TBox {
     enum Kind { Info, Confirm, Error, Warning } kind;

@@ -1,8 +1,11 @@
 #include "WindowFixture.h"
 
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QTimer>
 
-#include "quillon/core/Pub.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/core/MessageBoxes.h"
 
 std::optional<QStringList> TScriptedChooser::Choose(QWidget*, Kind kind) {
     asked.push_back(kind);
@@ -17,7 +20,7 @@ std::optional<QStringList> TScriptedChooser::Choose(QWidget*, Kind kind) {
     return files;
 }
 
-TWindowFixture::TWindowFixture() {
+TWindowFixture::TWindowFixture() : configHome_("XDG_CONFIG_HOME", config.Path()) {
     SetExeDirOverride(dir.Path());
     TPub::SetPresenter(&presenter);
 }
@@ -28,22 +31,40 @@ TWindowFixture::~TWindowFixture() {
     SetExeDirOverride("");
 }
 
-TToolsFrm& TWindowFixture::Create(TBrowserMode mode, std::function<tidy::RunResult(const tidy::RunRequest&)> run,
-                                  QUrl updatePage) {
+TToolsEnv TWindowFixture::Env(std::optional<TBrowserMode> mode, RunFn run, QUrl updatePage) {
     TToolsEnv env;
     env.chooser = &chooser;
     env.opener = &opener;
     env.browser = mode;
     env.run = std::move(run);
     env.updatePage = updatePage.isEmpty() ? QUrl(QStringLiteral("about:blank")) : updatePage;
-    frm = std::make_unique<TToolsFrm>(env);
+    return env;
+}
+
+TToolsFrm& TWindowFixture::Create(TToolsEnv env) {
+    frm.reset();  // one window at a time, as in the program
+    frm = std::make_unique<TToolsFrm>(std::move(env));
     return *frm;
 }
 
-TToolsFrm& TWindowFixture::Open(TBrowserMode mode, std::function<tidy::RunResult(const tidy::RunRequest&)> run) {
+TToolsFrm& TWindowFixture::Create(TBrowserMode mode, RunFn run, QUrl updatePage) {
+    return Create(Env(mode, std::move(run), updatePage));
+}
+
+TToolsFrm& TWindowFixture::Open(TBrowserMode mode, RunFn run) {
     Create(mode, std::move(run));
     frm->show();
     return *frm;
+}
+
+void TWindowFixture::WriteSources() {
+    WriteFile(Path("a.txt"), "carol@Y.com\r\nalice@x.com\r\nbob@w.net\r\n");
+    WriteFile(Path("b.txt"), "dave@z.org\nalice@x.com\n");
+}
+
+void TWindowFixture::FillPaths(TToolsFrm& window) const {
+    window.edtSourceAddr->SetLines({Path("a.txt"), Path("b.txt")});
+    window.edtOutAddr->setText(Path("out.txt"));
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {
@@ -56,6 +77,18 @@ QByteArray ReadFile(const QString& path) {
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) return QByteArray("<missing>");
     return f.readAll();
+}
+
+void OnNextModal(std::function<void(QWidget*)> answer) {
+    QTimer::singleShot(0, qApp, [answer = std::move(answer)] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (!modal) {
+            // Shown a moment later: look again.
+            OnNextModal(answer);
+            return;
+        }
+        answer(modal);
+    });
 }
 
 void WaitForRun(TToolsFrm& frm) {

@@ -1,7 +1,8 @@
 #pragma once
 // TToolsFrm: the program's one window, with the tidying page, the About
 // page and the update page, the seven treatments on its buttons, the three
-// file choosers and the settings file.
+// file choosers and the settings file. Its members are implemented in the
+// ToolsFrm*.cpp files of app/src, one a concern.
 #include <QPointer>
 #include <QUrl>
 #include <functional>
@@ -9,7 +10,8 @@
 #include <optional>
 #include <string>
 
-#include "quillon/app/Services.h"
+#include "quillon/app/FileChooser.h"
+#include "quillon/app/UrlOpener.h"
 #include "quillon/lang/BaseForm.h"
 #include "quillon/tidy/Tidy.h"
 
@@ -128,15 +130,20 @@ protected:
 private:
     class TRunGuard;
 
+    // The pages (ToolsFrmPages.cpp, ToolsFrmUpdatePage.cpp).
+    void BuildPages();
     void BuildTidyPage();
     void BuildAboutPage();
     void BuildUpdatePage();
     void SetTabOrder();
     void Wire();
+    // The run (ToolsFrmRun.cpp) and how its end is told (ToolsFrmResultTexts.cpp).
     void RunTreatment(tidy::Treatment treatment);
     void CancelRun();
     void ShowProgress();
-    void FinishRun(tidy::Treatment treatment, const tidy::RunResult& result, const std::string& error);
+    void FinishRun(const tidy::RunResult& result, const std::string& error);
+    // Cancels a run, waits for it and drops its result: the window closes.
+    void AbandonRun();
     void ShowRunResult(const tidy::RunResult& result);
     std::string DoneCounts(const tidy::RunResult& result) const;
     std::string SkippedList(const tidy::RunResult& result) const;
@@ -144,6 +151,7 @@ private:
     void OpenHomePage();
     void ShowNoticeAddress();
     void SettingsNotSaved(const std::string& path, const std::string& reason);
+    // A text of the window's text table (ToolsFrmTexts.cpp).
     std::string Text(const char* name) const;
 
     TToolsEnv env_;
@@ -156,7 +164,6 @@ private:
     QTimer* progressTimer_ = nullptr;
     std::unique_ptr<TRunGuard> runGuard_;
     QPointer<QWidget> focusBeforeRun_;
-    tidy::Treatment runTreatment_ = tidy::Treatment::Merge;
     bool askingToClose_ = false;
     std::function<void()> pendingFinish_;  // a run that ended while the exit question was open
     bool closing_ = false;

@@ -36,10 +36,17 @@ std::string IntToStr(std::int64_t value);
 // the text is not one or does not fit.
 bool TryParseInt(std::string_view s, std::int64_t& out) noexcept;
 
-// TextAfter / TextBefore: the text after / before the first occurrence of a
-// separator, the whole text when it does not occur or is empty.
+// The separator helpers TextAfter / TextBefore (Pub carries them too): the
+// text after / before the first occurrence of a separator, the whole text
+// when it does not occur or is empty. The View forms copy nothing.
 class TPubText {
 public:
     static std::string_view TextAfterView(std::string_view text, std::string_view sep) noexcept;
     static std::string_view TextBeforeView(std::string_view text, std::string_view sep) noexcept;
+    static std::string TextAfter(std::string_view text, std::string_view sep) {
+        return std::string(TextAfterView(text, sep));
+    }
+    static std::string TextBefore(std::string_view text, std::string_view sep) {
+        return std::string(TextBeforeView(text, sep));
+    }
 };

@@ -1,8 +1,9 @@
 #pragma once
-// TPub: the two message boxes and the two separator helpers. The boxes go
-// through a presenter that the program installs (the window's message
-// boxes, or a scripted one in tests); without one, ShowInfo writes to
-// stderr and Confirm answers No.
+// The program's message boxes: the presenter that shows them (the window's
+// Qt boxes, or a scripted one in tests), and Pub, the one TPub, through
+// which everything shows them. Without a presenter, the boxes write to
+// stderr and Confirm answers No. TPub also carries the separator helpers
+// TextAfter and TextBefore, which live in TextUtil.h.
 #include <string>
 #include <string_view>
 
@@ -19,19 +20,12 @@ public:
     virtual void ShowError(const std::string& text) = 0;
 };
 
-class TPub {
+class TPub : public TPubText {
 public:
     void ShowInfo(const std::string& text) const;
     void ShowWarning(const std::string& text) const;
     bool Confirm(const std::string& text) const;
     void ShowError(const std::string& text) const;
-
-    static std::string TextAfter(std::string_view text, std::string_view sep) {
-        return std::string(TPubText::TextAfterView(text, sep));
-    }
-    static std::string TextBefore(std::string_view text, std::string_view sep) {
-        return std::string(TPubText::TextBeforeView(text, sep));
-    }
 
     // The presenter is not owned; nullptr restores the default.
     static void SetPresenter(TMessagePresenter* presenter) noexcept;

@@ -1,4 +1,4 @@
-#include "quillon/core/Pub.h"
+#include "quillon/core/MessageBoxes.h"
 
 #include <iostream>
 

@@ -1,0 +1,32 @@
+// The three file choosers of the tidying page: the sources, the output and
+// the exclusion file, each asked of the window's file chooser.
+#include <QFileInfo>
+#include <QLineEdit>
+
+#include "Utf8Strings.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/ToolsFrm.h"
+#include "quillon/core/PathUtil.h"
+
+using utf8::Q;
+using utf8::U8;
+
+void TToolsFrm::Button11Click() {
+    const auto files = env_.chooser->Choose(this, TFileChooser::Kind::OpenSources);
+    if (!files) return;
+    QStringList lines;
+    for (const QString& f : *files) lines << QFileInfo(f).absoluteFilePath();
+    edtSourceAddr->SetLines(lines);
+}
+
+void TToolsFrm::Button12Click() {
+    const auto files = env_.chooser->Choose(this, TFileChooser::Kind::SaveOutput);
+    if (!files || files->isEmpty()) return;
+    edtOutAddr->setText(Q(ChangeFileExt(U8(files->front()), ".txt")));
+}
+
+void TToolsFrm::Button14Click() {
+    const auto files = env_.chooser->Choose(this, TFileChooser::Kind::OpenExclusion);
+    if (!files || files->isEmpty()) return;
+    edtExceptFile->setText(QFileInfo(files->front()).absoluteFilePath());
+}

@@ -1,0 +1,162 @@
+// The run frame of the seven treatment buttons: the pre-checks of the
+// fields, the request built from the fields its treatment takes (the
+// treatment table says which), the run on the worker's thread with the busy
+// indicator and its progress, cancelling, and the end of a run, told in
+// ToolsFrmResultTexts.cpp.
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <stdexcept>
+
+#include "RunGuard.h"
+#include "Utf8Strings.h"
+#include "quillon/app/Animate.h"
+#include "quillon/app/AppSetup.h"
+#include "quillon/app/RunWorker.h"
+#include "quillon/app/SourceMemo.h"
+#include "quillon/app/SpinEdit.h"
+#include "quillon/app/ToolsFrm.h"
+#include "quillon/core/MessageBoxes.h"
+#include "quillon/lang/Panel.h"
+#include "quillon/tidy/TreatmentTable.h"
+
+using utf8::Q;
+using utf8::U8;
+
+namespace {
+
+// The window's words for a field left blank.
+std::string ProblemText(tidy::FieldProblem problem) {
+    switch (problem) {
+    case tidy::FieldProblem::SourceBlank: return "源地址地址为空！";
+    case tidy::FieldProblem::OutputBlank: return "输出地址为空！";
+    case tidy::FieldProblem::ExclusionBlank: return "排除地址文件为空，请输入！";
+    }
+    return std::string();
+}
+
+}  // namespace
+
+void TToolsFrm::Button6Click() { RunTreatment(tidy::Treatment::Group); }
+void TToolsFrm::Button7Click() { RunTreatment(tidy::Treatment::Sort); }
+void TToolsFrm::Button9Click() { RunTreatment(tidy::Treatment::Merge); }
+void TToolsFrm::Button8Click() { RunTreatment(tidy::Treatment::Split); }
+void TToolsFrm::Button10Click() { RunTreatment(tidy::Treatment::Dedupe); }
+void TToolsFrm::Button13Click() { RunTreatment(tidy::Treatment::Exclude); }
+void TToolsFrm::Button15Click() { RunTreatment(tidy::Treatment::Delete); }
+
+bool TToolsFrm::CheckPaths() {
+    const std::vector<tidy::FieldProblem> problems =
+        tidy::CheckPaths(U8(edtSourceAddr->toPlainText()), U8(edtOutAddr->text()));
+    if (problems.empty()) return true;
+    // One problem a line, CR between.
+    std::string message;
+    for (tidy::FieldProblem p : problems) message += (message.empty() ? "" : "\r") + ProblemText(p);
+    Pub.ShowInfo(message);
+    return false;
+}
+
+void TToolsFrm::ShowBusy() {
+    Panel1->show();
+    Animate1->Play();
+}
+
+void TToolsFrm::HideBusy() {
+    Animate1->Stop();
+    Panel1->hide();
+}
+
+void TToolsFrm::SetRunControlsEnabled(bool enabled) {
+    for (QPushButton* b : {Button6, Button7, Button8, Button9, Button10, Button13, Button15, Button11, Button12,
+                           Button14})
+        b->setEnabled(enabled);
+}
+
+void TToolsFrm::RunTreatment(tidy::Treatment treatment) {
+    if (running_) return;  // the buttons are disabled meanwhile; a stray call waits for nothing
+    if (!CheckPaths()) return;
+
+    tidy::RunRequest request;
+    request.treatment = treatment;
+    for (const QString& line : edtSourceAddr->Lines()) request.sources.push_back(U8(line));
+    request.output = U8(edtOutAddr->text());
+    const tidy::Field fields = tidy::Info(treatment).fields;
+    if (tidy::Has(fields, tidy::Field::SplitSize)) {
+        request.splitSize = SpinEdit1->Value();
+        if (request.splitSize <= 0) return;  // silently, as designed
+    }
+    if (tidy::Has(fields, tidy::Field::Exclusion)) {
+        request.exclusionPath = U8(edtExceptFile->text());
+        if (const auto problem = tidy::CheckExclusion(request.exclusionPath)) {
+            Pub.ShowInfo(ProblemText(*problem));
+            return;
+        }
+    }
+    if (tidy::Has(fields, tidy::Field::Keyword)) {
+        request.keyword = U8(Edit1->text());
+        // The keyword's normal form goes into its field once reading
+        // begins; the call comes from the run's thread, the field is set on
+        // this one.
+        request.keywordReady = [this](const std::string& keyword) {
+            QMetaObject::invokeMethod(this, [this, k = Q(keyword)] { Edit1->setText(k); }, Qt::QueuedConnection);
+        };
+    }
+
+    focusBeforeRun_ = QApplication::focusWidget();
+    runGuard_ = std::make_unique<TRunGuard>(*this);
+    ProgressBar1->setRange(0, 0);
+    progressTimer_->start();
+    worker_->Start(std::move(request), env_.run ? env_.run : TRunWorker::RunFn(&tidy::Run),
+                   [this](const tidy::RunResult& result, const std::string& error) { FinishRun(result, error); });
+}
+
+void TToolsFrm::CancelRun() {
+    if (running_) worker_->Cancel();
+}
+
+void TToolsFrm::ShowProgress() {
+    if (!running_) return;
+    const double fraction = worker_->Progress().Fraction();
+    if (fraction < 0) {
+        ProgressBar1->setRange(0, 0);  // busy: the total is not known
+        return;
+    }
+    ProgressBar1->setRange(0, 1000);
+    ProgressBar1->setValue(static_cast<int>(fraction * 1000));
+}
+
+void TToolsFrm::FinishRun(const tidy::RunResult& result, const std::string& error) {
+    if (askingToClose_) {  // told once the exit question is answered
+        pendingFinish_ = [this, result, error] { FinishRun(result, error); };
+        return;
+    }
+    progressTimer_->stop();
+    runGuard_.reset();
+    if (closing_) return;  // the window has gone; nobody to tell
+    Guarded([&] {
+        if (!error.empty()) throw std::runtime_error(error);
+        ShowRunResult(result);
+    });
+    // Back where the user was, not in whatever field took the focus when
+    // the buttons were disabled.
+    if (focusBeforeRun_) focusBeforeRun_->setFocus(Qt::OtherFocusReason);
+    focusBeforeRun_ = nullptr;
+}
+
+void TToolsFrm::AbandonRun() {
+    pendingFinish_ = nullptr;
+    worker_->Abandon();
+    progressTimer_->stop();
+    runGuard_.reset();
+}
+
+void TToolsFrm::keyPressEvent(QKeyEvent* event) {
+    if (running_ && event->key() == Qt::Key_Escape) {
+        CancelRun();
+        return;
+    }
+    TBaseFrm::keyPressEvent(event);
+}

@@ -1,0 +1,5 @@
+#include "quillon/app/UrlOpener.h"
+
+#include <QDesktopServices>
+
+void TDesktopUrlOpener::Open(const QUrl& url) { QDesktopServices::openUrl(url); }
