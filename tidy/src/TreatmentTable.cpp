@@ -39,6 +39,13 @@ constexpr std::array kTable{
                   Field::Exclusion | Field::Removed, &detail::RunExclude},
     TreatmentInfo{Treatment::Delete, "delete", "without the lines that contain the keyword", false, true,
                   Field::Keyword | Field::Removed, &detail::RunDelete},
+    TreatmentInfo{Treatment::Clean, "clean",
+                  "addresses unwrapped, domains in normal form, invalid ones dropped (mistyped domains, role and "
+                  "disposable mailboxes on request)",
+                  false, true,
+                  Field::Removed | Field::FixDomains | Field::DropRoles | Field::DropDisposable |
+                      Field::DisposableList | Field::Report,
+                  &detail::RunClean},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ void RunSplit(RunContext& ctx);          // Split.cpp
 void RunExclude(RunContext& ctx);        // Exclude.cpp
 void RunDelete(RunContext& ctx);         // Delete.cpp
 // Beyond the window's seven, for the command line for now:
+void RunClean(RunContext& ctx);          // Clean.cpp
 void RunKeepOrder(RunContext& ctx);      // dedupe --keep-order (KeepOrder.cpp)
 void RunSplitByDomain(RunContext& ctx);  // split --by-domain (SplitByDomain.cpp)
 // Test seam: what split --by-domain's buffers may hold before they are
