@@ -305,6 +305,12 @@ TEST(CleanLine, AnUnchangedLineIsTheLineItself) {
     // Unwrapped only: a part of the line, not a copy.
     const std::string wrapped = " <someone@example.com>,";
     EXPECT_EQ(cleaner.Clean(wrapped).text.data(), wrapped.data() + 2);
+    // A-labels are decoded to be checked, and kept as they were read.
+    const std::string aLabels = "someone@xn--bcher-kva.example";
+    const tidy::CleanedLine idn = cleaner.Clean(aLabels);
+    EXPECT_EQ(idn.reasons, 0u);
+    EXPECT_EQ(idn.text.data(), aLabels.data());
+    EXPECT_EQ(idn.text.size(), aLabels.size());
 }
 
 // ---- the built-in lists ----

@@ -143,13 +143,16 @@ DomainForm NormaliseDomain(std::string_view domain, std::string& buffer) {
     if (!ascii.empty() && ascii.back() == '.') ascii.remove_suffix(1);
     const Scan again = ScanDomain(ascii);
     if (!again.valid || again.upper || again.high) return f;
+    f.valid = true;
     if (lowered) f.changes |= Bit(CleanReason::DomainCase);
     if (ascii != buffer) {
         f.changes |= Bit(CleanReason::Idn);
         buffer.assign(ascii);
+    } else if (!lowered) {
+        f.text = domain;  // valid A-labels as they were read
+        return f;
     }
     f.text = buffer;
-    f.valid = true;
     return f;
 }
 

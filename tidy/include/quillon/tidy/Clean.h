@@ -40,6 +40,8 @@ public:
     static TDomainSet FromList(std::string_view text) { return FromList(std::span(&text, 1)); }
 
     std::size_t Size() const noexcept { return count_; }
+    // The bytes it holds on the heap: its index, and FromList's text.
+    std::size_t IndexBytes() const noexcept { return slots_.capacity() * sizeof(std::uint64_t) + owned_.capacity(); }
     bool Contains(std::string_view domain) const noexcept;
     // Whether the domain (in normal form) or a domain it lies under is in
     // the set.
