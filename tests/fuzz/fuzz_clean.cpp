@@ -1,7 +1,8 @@
 // Clean's line function on any bytes: it never fails, what it keeps is an
-// address of one "@", 254 bytes at most, without blanks, and cleaning a
-// cleaned line changes nothing. The first byte chooses the options; the
-// rest is split into lines where the reader would split it.
+// address of one "@", 254 bytes at most, without blanks, cleaning a cleaned
+// line changes nothing, and the quick path for plain addresses answers as
+// the full checks do. The first byte chooses the options; the rest is split
+// into lines where the reader would split it.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -25,9 +26,10 @@ const tidy::TDomainSet& OwnList() {
     return set;
 }
 
-tidy::TLineCleaner& Cleaner(unsigned options) {
-    static std::unique_ptr<tidy::TLineCleaner> cleaners[16];
-    std::unique_ptr<tidy::TLineCleaner>& c = cleaners[options & 15];
+// One cleaner for each choice of options, with the quick path or without.
+tidy::TLineCleaner& Cleaner(unsigned options, bool quick) {
+    static std::unique_ptr<tidy::TLineCleaner> cleaners[32];
+    std::unique_ptr<tidy::TLineCleaner>& c = cleaners[(options & 15) * 2 + (quick ? 1 : 0)];
     if (!c) {
         tidy::CleanOptions o;
         o.fixDomains = (options & 1) != 0;
@@ -35,14 +37,17 @@ tidy::TLineCleaner& Cleaner(unsigned options) {
         o.dropDisposable = (options & 4) != 0;
         o.ownDisposable = (options & 8) != 0 ? &OwnList() : nullptr;
         c = std::make_unique<tidy::TLineCleaner>(o);
+        c->SetQuickPath(quick);
     }
     return *c;
 }
 
 constexpr tidy::CleanReasons kDrops = ~tidy::kCleanChanges & ((tidy::CleanReasons{1} << tidy::kCleanReasonCount) - 1);
 
-void Check(tidy::TLineCleaner& cleaner, std::string_view line) {
+void Check(tidy::TLineCleaner& cleaner, tidy::TLineCleaner& full, std::string_view line) {
     const tidy::CleanedLine r = cleaner.Clean(line);
+    const tidy::CleanedLine f = full.Clean(line);
+    if (r.kept != f.kept || r.reasons != f.reasons || r.text != f.text) Fail("the quick path differs", line);
     if ((r.reasons >> tidy::kCleanReasonCount) != 0) Fail("a reason out of range", line);
     if (!r.kept) {
         const tidy::CleanReasons drop = r.reasons & kDrops;
@@ -70,14 +75,15 @@ void Check(tidy::TLineCleaner& cleaner, std::string_view line) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     if (size == 0) return 0;
-    tidy::TLineCleaner& cleaner = Cleaner(data[0]);
+    tidy::TLineCleaner& cleaner = Cleaner(data[0], true);
+    tidy::TLineCleaner& full = Cleaner(data[0], false);
     const std::string_view text(reinterpret_cast<const char*>(data + 1), size - 1);
     std::size_t start = 0;
     for (std::size_t i = 0; i <= text.size(); ++i) {
         if (i < text.size() && text[i] != '\r' && text[i] != '\n' && text[i] != '\0') continue;
         // A copy of its own, so that reading past the line is caught.
         const std::string line(text.substr(start, i - start));
-        Check(cleaner, line);
+        Check(cleaner, full, line);
         start = i + 1;
     }
     return 0;

@@ -52,6 +52,9 @@ struct CleanSink : FilterSink {
     std::uint64_t changed = 0;
     std::array<std::uint64_t, kCleanReasonCount> counts{};
 
+    void ChunkStart(std::string_view chunk, const TTextReader&) {
+        cleaner.SetReadableEnd(chunk.data() + chunk.size() + TTextReader::kPadding);
+    }
     void SourceStart(std::string_view name) {
         number = 0;
         if (report) report->StartSource(name);

@@ -13,7 +13,10 @@ namespace tidy::detail {
 
 namespace {
 
-enum ByteClass : std::uint8_t { kOther, kLower, kUpper, kDigit, kHyphen, kDot, kHigh };
+// A byte's class as a bit, so that a label's bytes can be or-ed together.
+enum ByteClass : std::uint8_t {
+    kLower = 1, kUpper = 2, kDigit = 4, kHyphen = 8, kDot = 16, kHigh = 32, kOther = 64,
+};
 
 constexpr std::array<std::uint8_t, 256> MakeClasses() {
     std::array<std::uint8_t, 256> t{};
@@ -45,37 +48,43 @@ bool IsALabelStart(const char* p) noexcept {
     return (p[0] | 0x20) == 'x' && (p[1] | 0x20) == 'n' && p[2] == '-' && p[3] == '-';
 }
 
-// One pass over an ASCII domain: the label rules, or where it stops being ASCII.
+// One pass over an ASCII domain: the label rules, or where it stops being
+// ASCII. Letters and digits only or their class into the label's; dots and
+// hyphens, a few a domain, take the branch.
 Scan ScanDomain(std::string_view d) noexcept {
     Scan s;
     const std::size_t n = d.size();
+    const char* const p = d.data();
     std::size_t labelStart = 0;
-    std::size_t labels = 0;
-    bool digitsOnly = true;
-    for (std::size_t i = 0; i <= n; ++i) {
-        const std::uint8_t k = i == n ? std::uint8_t{kDot} : kClasses[static_cast<unsigned char>(d[i])];
-        switch (k) {
-            case kLower: digitsOnly = false; break;
-            case kUpper: digitsOnly = false; s.upper = true; break;
-            case kDigit: break;
-            case kHyphen:
-                if (i == labelStart) return s;
-                digitsOnly = false;
-                break;
-            case kDot: {
+    std::size_t labels = 1;
+    unsigned label = 0;  // the classes of the current label's bytes
+    unsigned all = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const unsigned k = kClasses[static_cast<unsigned char>(p[i])];
+        if (k & (kHyphen | kDot | kHigh | kOther)) {
+            if (k == kDot) {
                 const std::size_t len = i - labelStart;
-                if (len == 0 || len > kMaxLabel || d[i - 1] == '-') return s;
-                if (len >= 4 && IsALabelStart(d.data() + labelStart)) s.aLabel = true;
+                if (len == 0 || len > kMaxLabel || p[i - 1] == '-') return s;
                 ++labels;
-                if (i < n) digitsOnly = true;
                 labelStart = i + 1;
-                break;
+                label = 0;
+                continue;
             }
-            case kHigh: s.high = true; return s;
-            default: return s;
+            if (k == kHigh) {
+                s.high = true;
+                return s;
+            }
+            if (k == kOther || i == labelStart) return s;  // a hyphen may not start a label
+            if (i == labelStart + 2 && i + 1 < n && p[i + 1] == '-' && IsALabelStart(p + labelStart)) s.aLabel = true;
         }
+        label |= k;
+        all |= k;
     }
-    s.valid = labels >= 2 && !digitsOnly && n <= kMaxDomain;
+    const std::size_t len = n - labelStart;
+    if (len == 0 || len > kMaxLabel || p[n - 1] == '-') return s;
+    s.upper = (all & kUpper) != 0;
+    // Two labels at least, the top-level one not all digits.
+    s.valid = labels >= 2 && (label & ~unsigned{kDigit}) != 0 && n <= kMaxDomain;
     return s;
 }
 

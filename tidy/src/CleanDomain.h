@@ -22,4 +22,5 @@ struct DomainForm {
 // literal; 253 bytes at most in A-labels; an A-label that decodes.
 DomainForm NormaliseDomain(std::string_view domain, std::string& buffer);
 
+
 }  // namespace tidy::detail

@@ -12,7 +12,11 @@ namespace tidy::detail {
 // top-level label has 5 or more characters, and that is not on the
 // provider list itself, becomes that provider. Returns the domain as it
 // stays (`domain`, a text of `buffer`, or a provider's static name).
-std::string_view FixDomain(std::string_view domain, std::string& buffer);
+// `provider` says whether the domain is on the list (IsMailProvider).
+std::string_view FixDomain(std::string_view domain, std::string& buffer, bool provider);
+
+// Whether the domain is on the provider list (MailProviders()).
+bool IsMailProvider(std::string_view domain) noexcept;
 
 // Whether `a` becomes `b` by one insertion, deletion, replacement or swap
 // of two neighbouring bytes (they are not equal).

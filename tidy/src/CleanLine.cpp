@@ -1,11 +1,14 @@
 // Clean's line function (Clean.h): unwrap, check the local part, put the
 // domain in normal form, then the options.
+#include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "CleanDomain.h"
 #include "CleanFixes.h"
+#include "CleanQuick.h"
 #include "quillon/tidy/Clean.h"
 
 namespace tidy {
@@ -179,30 +182,64 @@ CleanedLine TLineCleaner::Clean(std::string_view line) {
         if (text.size() != line.size()) changes |= Bit(CleanReason::Unwrapped);
     }
     if (text.empty()) return Dropped(changes, CleanReason::Blank);
-    if (HasHighByte(text) && !IsUtf8(text)) return Dropped(changes, CleanReason::InvalidEncoding);
+    if (quick_ && text.size() < detail::kQuickBytes) {
+        // 64 bytes from the line's start are read: where they are not known
+        // to be readable, from a copy.
+        const char* p = text.data();
+        if (!readableEnd_ || readableEnd_ - p < static_cast<std::ptrdiff_t>(detail::kQuickBytes)) {
+            std::memcpy(quickCopy_, p, text.size());
+            p = quickCopy_;
+        }
+        detail::QuickAddress q;
+        if (detail::ReadQuickAddress(p, text.size(), q)) {
+            std::string_view domain = text.substr(q.at + 1, q.domainEnd - q.at - 1);
+            if (q.domainEnd != text.size()) changes |= Bit(CleanReason::DomainDot);
+            if (q.upperDomain) {
+                domain_.assign(domain);
+                for (char& c : domain_)
+                    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+                domain = domain_;
+                changes |= Bit(CleanReason::DomainCase);
+            }
+            return Finish(text, q.at, domain, changes);
+        }
+    }
+    return Checked(text, changes);
+}
 
+CleanedLine TLineCleaner::Checked(std::string_view text, CleanReasons changes) {
+    if (HasHighByte(text) && !IsUtf8(text)) return Dropped(changes, CleanReason::InvalidEncoding);
     const std::size_t at = text.find('@');
     if (at == std::string_view::npos) return Dropped(changes, CleanReason::InvalidNoAt);
     if (text.find('@', at + 1) != std::string_view::npos) return Dropped(changes, CleanReason::InvalidManyAt);
-    const std::string_view local = text.substr(0, at);
-    if (!ValidLocal(local)) return Dropped(changes, CleanReason::InvalidLocal);
-
-    const std::string_view domainRead = text.substr(at + 1);
-    const detail::DomainForm form = detail::NormaliseDomain(domainRead, domain_);
+    if (!ValidLocal(text.substr(0, at))) return Dropped(changes, CleanReason::InvalidLocal);
+    const detail::DomainForm form = detail::NormaliseDomain(text.substr(at + 1), domain_);
     if (!form.valid) return Dropped(changes, CleanReason::InvalidDomain);
-    if (local.size() + 1 + form.text.size() > kMaxAddress) return Dropped(changes, CleanReason::InvalidLength);
-    changes |= form.changes;
+    return Finish(text, at, form.text, changes | form.changes);
+}
 
-    std::string_view domain = form.text;
-    if (options_.fixDomains) {
-        const std::string_view fixed = detail::FixDomain(domain, fixed_);
+CleanedLine TLineCleaner::Finish(std::string_view text, std::size_t at, std::string_view domain,
+                                 CleanReasons changes) {
+    const std::string_view local = text.substr(0, at);
+    const std::string_view domainRead = text.substr(at + 1);
+    // An invalid line reports no change to its domain.
+    if (local.size() + 1 + domain.size() > kMaxAddress)
+        return Dropped(changes & Bit(CleanReason::Unwrapped), CleanReason::InvalidLength);
+    // Half of most lists is at a provider: once known, it needs neither
+    // fixing nor a look in the shipped set (which holds no provider, nor a
+    // domain a provider lies under).
+    bool provider = (options_.fixDomains || shipped_) && detail::IsMailProvider(domain);
+    if (options_.fixDomains && !provider) {
+        const std::string_view fixed = detail::FixDomain(domain, fixed_, false);
         if (fixed != domain) {
             domain = fixed;
             changes |= Bit(CleanReason::FixedDomain);
+            provider = detail::IsMailProvider(domain);
         }
     }
     if (options_.dropRoles && detail::IsRoleMailbox(local)) return Dropped(changes, CleanReason::Role);
-    if ((shipped_ && shipped_->Covers(domain)) || (options_.ownDisposable && options_.ownDisposable->Covers(domain)))
+    if ((shipped_ && !provider && shipped_->Covers(domain)) ||
+        (options_.ownDisposable && options_.ownDisposable->Covers(domain)))
         return Dropped(changes, CleanReason::Disposable);
 
     CleanedLine r;

@@ -12,17 +12,32 @@ namespace tidy {
 
 namespace {
 
-constexpr std::uint64_t kBasis = 0xcbf29ce484222325ull;
-constexpr std::uint64_t kPrime = 0x100000001b3ull;
+inline std::uint64_t Load8(const char* p) noexcept {
+    std::uint64_t w;
+    std::memcpy(&w, p, 8);
+    return w;
+}
 
-// FNV-1a over the bytes from the last to the first, so that one pass from
-// the end of a domain gives the hash of each domain it lies under on the
-// way (the part after each dot).
-inline std::uint64_t Step(std::uint64_t h, char c) noexcept { return (h ^ static_cast<unsigned char>(c)) * kPrime; }
-
+// Eight bytes at a time; the last eight overlap those before them.
 std::uint64_t HashOf(std::string_view domain) noexcept {
-    std::uint64_t h = kBasis;
-    for (std::size_t i = domain.size(); i > 0; --i) h = Step(h, domain[i - 1]);
+    constexpr std::uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const char* p = domain.data();
+    std::size_t n = domain.size();
+    std::uint64_t h = (n + 1) * 0xC2B2AE3D27D4EB4Full;
+    if (n >= 8) {
+        for (; n > 8; p += 8, n -= 8) {
+            h = (h ^ Load8(p)) * kMul;
+            h ^= h >> 32;
+        }
+        h = (h ^ (Load8(p + n - 8) >> (8 * (8 - n)))) * kMul;
+    } else if (n > 0) {
+        std::uint64_t w = 0;
+        std::memcpy(&w, p, n);
+        h = (h ^ w) * kMul;
+    }
+    h ^= h >> 29;
+    h *= 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 32;
     return h;
 }
 
@@ -76,6 +91,11 @@ void TDomainSet::Index(std::span<const std::string_view> except) {
     const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * lines));
     slots_.assign(slots, 0);
     mask_ = slots - 1;
+    // 16 bits a domain: a domain not in the set finds its bit clear 19 times
+    // in 20, in a table that stays in the cache where the slots do not.
+    const std::size_t filterBits = std::bit_ceil(std::max<std::size_t>(64, 16 * lines));
+    filter_.assign(filterBits / 64, 0);
+    filterMask_ = filterBits - 1;
     std::size_t start = 0;
     while (start < text_.size()) {
         std::size_t end = text_.find('\n', start);
@@ -92,11 +112,15 @@ void TDomainSet::Insert(std::string_view domain, std::size_t offset) {
     std::uint64_t i = Home(h) & mask_;
     while (slots_[i] != 0) i = (i + 1) & mask_;
     slots_[i] = Tag(h) | (offset + 1);
+    const std::uint64_t bit = h & filterMask_;
+    filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
     ++count_;
 }
 
 bool TDomainSet::Find(std::string_view domain, std::uint64_t h) const noexcept {
     if (slots_.empty()) return false;
+    const std::uint64_t bit = h & filterMask_;
+    if ((filter_[bit / 64] & (std::uint64_t{1} << (bit % 64))) == 0) return false;
     const std::uint64_t tag = Tag(h);
     for (std::uint64_t i = Home(h) & mask_; slots_[i] != 0; i = (i + 1) & mask_) {
         if ((slots_[i] & ~kOffsetMask) != tag) continue;
@@ -113,19 +137,14 @@ bool TDomainSet::Contains(std::string_view domain) const noexcept { return Find(
 
 bool TDomainSet::Covers(std::string_view domain) const noexcept {
     if (count_ == 0) return false;
-    std::uint64_t h = kBasis;
-    bool inner = false;  // a dot lies after this one
-    for (std::size_t i = domain.size(); i > 0; --i) {
-        const char c = domain[i - 1];
-        // The part after this dot: a domain this one lies under (a set
-        // holds no top-level label alone).
-        if (c == '.') {
-            if (inner && Find(domain.substr(i), h)) return true;
-            inner = true;
-        }
-        h = Step(h, c);
+    // The domain, then each domain it lies under but the top-level label.
+    for (std::size_t start = 0;;) {
+        const std::string_view part = domain.substr(start);
+        const std::size_t dot = part.find('.');
+        if (dot == std::string_view::npos) return false;
+        if (Find(part, HashOf(part))) return true;
+        start += dot + 1;
     }
-    return Find(domain, h);
 }
 
 }  // namespace tidy

@@ -19,7 +19,8 @@ namespace tidy {
 // A set of domains that also covers every domain below one of its own
 // ("mailinator.com" covers "x.mailinator.com"). Domains are held in normal
 // form (lower case, A-labels, no trailing dot) in one text, one domain a
-// line, indexed by a hash table of 8-byte slots at most half full.
+// line, indexed by a hash table of 8-byte slots at most half full, with a
+// bit table in front that turns most domains away without a slot.
 class TDomainSet {
 public:
     TDomainSet() = default;
@@ -41,7 +42,9 @@ public:
 
     std::size_t Size() const noexcept { return count_; }
     // The bytes it holds on the heap: its index, and FromList's text.
-    std::size_t IndexBytes() const noexcept { return slots_.capacity() * sizeof(std::uint64_t) + owned_.capacity(); }
+    std::size_t IndexBytes() const noexcept {
+        return (slots_.capacity() + filter_.capacity()) * sizeof(std::uint64_t) + owned_.capacity();
+    }
     bool Contains(std::string_view domain) const noexcept;
     // Whether the domain (in normal form) or a domain it lies under is in
     // the set.
@@ -55,6 +58,8 @@ private:
     std::vector<char> owned_;  // FromList's text (a move keeps its bytes where they are)
     std::string_view text_;  // the domains, each followed by LF
     std::vector<std::uint64_t> slots_;  // hash bits and offset (DomainSet.cpp)
+    std::vector<std::uint64_t> filter_;  // one bit of each domain's hash, set
+    std::uint64_t filterMask_ = 0;
     std::uint64_t mask_ = 0;
     std::size_t count_ = 0;
 };
@@ -96,19 +101,37 @@ struct CleanedLine {
     bool Changed() const noexcept { return (reasons & kCleanChanges) != 0; }
 };
 
-// The line function. A line that is already a clean ASCII address costs
-// one pass over its bytes and no allocation; its text is the line itself.
+// The line function. A line that is already a clean ASCII address of less
+// than 64 bytes is classed 16 bytes at a time and costs no allocation; its
+// text is the line itself.
 class TLineCleaner {
 public:
     explicit TLineCleaner(const CleanOptions& options = {});
     CleanedLine Clean(std::string_view line);
 
+    // The bytes up to `end` may be read past the lines given (the reader's
+    // padding after its chunk), so that a short line is looked at where it
+    // lies instead of from a copy; nullptr: no such bytes.
+    void SetReadableEnd(const char* end) noexcept { readableEnd_ = end; }
+    // For the fuzz target, which compares the two: every line through the
+    // full checks, none through the quick path for plain ASCII addresses.
+    void SetQuickPath(bool on) noexcept { quick_ = on; }
+
 private:
+    // Every check in its order, for a line that the quick path did not take.
+    CleanedLine Checked(std::string_view text, CleanReasons changes);
+    // The length and the options, for an address whose local part ends at
+    // `at` and whose domain is `domain` in normal form.
+    CleanedLine Finish(std::string_view text, std::size_t at, std::string_view domain, CleanReasons changes);
+
     CleanOptions options_;
     const TDomainSet* shipped_ = nullptr;
     std::string domain_;  // a domain in another form than it was read
     std::string fixed_;   // a domain with its top-level label put right
     std::string result_;  // a kept line that is no part of the line read
+    const char* readableEnd_ = nullptr;
+    bool quick_ = true;
+    char quickCopy_[64] = {};  // a short line where its own bytes may not be read past
 };
 
 }  // namespace tidy
