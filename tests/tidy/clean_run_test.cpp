@@ -197,6 +197,56 @@ TEST_F(CleanRun, AnUnreadableOwnListFailsBeforeAnythingIsWritten) {
     }
 }
 
+// A long list is cleaned by two threads in batches: what comes out is the
+// line function's answer for every line, in order, whichever thread took it.
+TEST_F(CleanRun, ALongListGivesTheLineFunctionsAnswersInOrder) {
+    const std::vector<std::string> kinds = {
+        "a{}@example.com",     " <B{}@Example.COM>;", "c{}@gmial.con", "info+{}@example.org", "d{}@mailinator.com",
+        "no at {}",            "e{}@bücher.example",  "",              "f{}@b..com",          "mailto:g{}@x.org",
+        "h{}@example.com.",    "'i{}@y.net'",
+    };
+    std::string text;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < 40000; ++i) {
+        std::string line = kinds[(i * 7 + i / 13) % kinds.size()];
+        const std::size_t at = line.find("{}");
+        if (at != std::string::npos) line.replace(at, 2, std::to_string(i));
+        lines.push_back(line);
+        text += line + (i % 5 == 0 ? "\n" : "\r\n");
+    }
+    const auto a = d.Write("a.txt", text);
+    auto req = Req({a});
+    req.fixDomains = req.dropRoles = req.dropDisposable = true;
+    const tidy::RunResult r = tidy::Run(req);
+    ASSERT_EQ(r.status, RunStatus::Done);
+
+    tidy::CleanOptions options;
+    options.fixDomains = options.dropRoles = options.dropDisposable = true;
+    tidy::TLineCleaner cleaner(options);
+    std::vector<std::string> kept, dropped;
+    std::string report = std::string(kHeader) + "\r\n";
+    std::uint64_t changed = 0;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const tidy::CleanedLine c = cleaner.Clean(lines[i]);
+        if (c.kept) kept.emplace_back(c.text);
+        else dropped.push_back(lines[i]);
+        changed += c.kept && c.Changed();
+        if (c.reasons == 0) continue;
+        std::string reasons;
+        for (std::size_t k = 0; k < tidy::kCleanReasonCount; ++k)
+            if (c.Has(static_cast<CleanReason>(k)))
+                reasons += (reasons.empty() ? "" : ",") + std::string(tidy::CleanReasonName(static_cast<CleanReason>(k)));
+        report += std::to_string(i + 1) + "\t" + a + "\t" + lines[i] + "\t" + std::string(c.kept ? c.text : "") + "\t" +
+                  reasons + "\r\n";
+    }
+    EXPECT_EQ(ReadFile(d / "out.txt"), Crlf(kept));
+    EXPECT_EQ(ReadFile(d / "removed.txt"), Crlf(dropped));
+    EXPECT_EQ(ReadFile(d / "report.txt"), report);
+    EXPECT_EQ(r.linesWritten, kept.size());
+    EXPECT_EQ(r.linesRemoved, dropped.size());
+    EXPECT_EQ(r.linesChanged, changed);
+}
+
 TEST_F(CleanRun, PumpsWhileItCleansAndStopsWhenTold) {
     d.Write("a.txt", Numbered(5000));
     std::uint64_t transforming = 0;
