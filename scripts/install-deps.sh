@@ -14,6 +14,7 @@ packages=(
   xvfb xauth
   librsvg2-bin desktop-file-utils dpkg-dev
   time python3 ccache
+  libidn2-dev
 )
 
 missing=()

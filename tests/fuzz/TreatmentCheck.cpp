@@ -16,6 +16,7 @@
 #include "TempDir.h"
 #include "quillon/core/Compare.h"
 #include "quillon/tidy/TreatmentTable.h"
+#include "quillon/tidy/Clean.h"
 
 namespace {
 
@@ -163,6 +164,17 @@ int FuzzTreatment(tidy::Treatment treatment, const std::uint8_t* data, std::size
                 if (!ContainsKeyword(line, normalised)) expected.push_back(line);
             if (out != expected) Fail("keyword deletion");
             if (result.keyword != normalised) Fail("normalised keyword");
+            break;
+        }
+        case tidy::Treatment::Clean: {
+            tidy::TLineCleaner cleaner;
+            Lines expected;
+            for (const auto& line : merged) {
+                const tidy::CleanedLine c = cleaner.Clean(line);
+                if (c.kept) expected.emplace_back(c.text);
+            }
+            if (out != expected) Fail("clean is not the line function on every line");
+            if (result.linesRemoved != merged.size() - expected.size()) Fail("lines removed");
             break;
         }
         default:  // a treatment with no property checks of its own yet

@@ -28,6 +28,7 @@
 #include "quillon/cli/Cli.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/FileWriter.h"
+#include "quillon/tidy/Clean.h"
 #include "quillon/tidy/Tidy.h"
 
 namespace robust {
@@ -229,6 +230,18 @@ inline void ExpectTreatmentResult(const tidy::RunRequest& req, const Lines& merg
             Lines expected;
             for (const auto& l : merged)
                 if (!HasKeyword(l, keyword)) expected.push_back(l);
+            EXPECT_EQ(out, expected);
+            break;
+        }
+        case Treatment::Clean: {
+            // The line function on every line, in order (its own tests say
+            // what it does to one line).
+            tidy::TLineCleaner cleaner;
+            Lines expected;
+            for (const auto& l : merged) {
+                const tidy::CleanedLine c = cleaner.Clean(l);
+                if (c.kept) expected.emplace_back(c.text);
+            }
             EXPECT_EQ(out, expected);
             break;
         }

@@ -59,7 +59,9 @@ void OpenSource(RunContext& ctx, const std::string& source, SourceState state, s
 // the line's index in the merged list; `raw` is the line with its line end
 // when that end is the one written (see WalkLines), else empty. Around the
 // lines of each chunk: sink.ChunkStart(chunk, reader) and sink.ChunkEnd();
-// every chunk is followed by TTextReader::kPadding readable bytes.
+// every chunk is followed by TTextReader::kPadding readable bytes. A sink
+// that has SourceStart(name) hears it before the lines of each source read,
+// with the source line as given or kStandardInput.
 //
 // `blockLimit` caps the blocks of a sink that keeps them (TTextReader).
 //
@@ -91,6 +93,8 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
         if (!file) continue;
         standardInputRead = standardInputRead || state == SourceState::StandardInput;
         ++opened;
+        if constexpr (requires { sink.SourceStart(std::string_view()); })
+            sink.SourceStart(state == SourceState::StandardInput ? kStandardInput : std::string_view(source));
         file->SetAbort(ctx.CancelFlag());
         TTextReader reader(*file, Sink::kBlocks, TTextReader::kDefaultStep, blockLimit);
         std::uint64_t j = 0;

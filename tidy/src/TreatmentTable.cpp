@@ -70,6 +70,14 @@ constexpr std::array kTable{
                   .removesLines = true,
                   .fields = Field::Keyword | Field::Removed,
                   .run = &detail::RunDelete},
+    TreatmentInfo{.treatment = Treatment::Clean,
+                  .name = "clean",
+                  .help = "each address unwrapped (blanks, quotes, <...>, mailto:), its\n"
+                          "domain in normal form; lines that are no address dropped",
+                  .removesLines = true,
+                  .fields = Field::Removed | Field::FixDomains | Field::DropRoles | Field::DropDisposable |
+                            Field::DisposableList | Field::Report,
+                  .run = &detail::RunClean},
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ void RunMerge(RunContext& ctx);          // Merge.cpp
 void RunSplit(RunContext& ctx);          // Split.cpp
 void RunExclude(RunContext& ctx);        // Exclude.cpp
 void RunDelete(RunContext& ctx);         // Delete.cpp
+void RunClean(RunContext& ctx);          // Clean.cpp
 // Ways of running dedupe and split that the request's options choose:
 void RunKeepOrder(RunContext& ctx);      // dedupe --keep-order (KeepOrder.cpp)
 void RunSplitByDomain(RunContext& ctx);  // split --by-domain (SplitByDomain.cpp)

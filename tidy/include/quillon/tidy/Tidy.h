@@ -2,6 +2,7 @@
 // The treatments' run: checking the fields, reading the sources,
 // transforming, writing, without a window. Shared by the window and the
 // command line; no Qt here. What each treatment is: TreatmentTable.h.
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <functional>
@@ -11,11 +12,12 @@
 #include <vector>
 
 #include "quillon/core/LineEnd.h"
+#include "quillon/tidy/CleanReason.h"
 
 namespace tidy {
 
 // Each has a row in the treatment table (TreatmentTable.h).
-enum class Treatment { Group, Sort, Merge, Split, Dedupe, Exclude, Delete };
+enum class Treatment { Group, Sort, Merge, Split, Dedupe, Exclude, Delete, Clean };
 
 // The phases of a run. The pump hears Reading, Transforming (a filter's or
 // group's key loop) and Writing; progress also reports Sorting, and for a
@@ -87,11 +89,31 @@ struct RunRequest {
     LineEnd lineEnd = LineEnd::CrLf;  // of every line written
     // Dedupe: each line once, the first occurrence kept, in input order.
     bool keepOrder = false;
-    // Dedupe, Exclude, Delete: also write the removed lines here, in the
-    // order of the output list; empty: they are not written.
+    // Dedupe, Exclude, Delete, Clean: also write the removed lines here, in
+    // the order of the output list (clean: as they were read); empty: they
+    // are not written.
     std::string removedPath;
     // Split: one file per domain instead of numbered files.
     bool byDomain = false;
+
+    // Clean (see Clean.h): a mistyped provider or top-level label put
+    // right; role mailboxes dropped; domains of the shipped disposable-mail
+    // list dropped.
+    bool fixDomains = false;
+    bool dropRoles = false;
+    bool dropDisposable = false;
+    // Clean: a file of one's own disposable domains (one a line, "#" for a
+    // comment); their lines are dropped too, with or without
+    // dropDisposable. Empty: none. A file that cannot be read fails the run
+    // (ReadFailed, naming it) before anything is written.
+    std::string disposableListPath;
+    // Clean: a tab-separated report of every line changed or dropped,
+    // written like the output; empty: none. Its header is
+    // "line\tsource\toriginal\tresult\treason"; `line` counts from 1 in
+    // its source, `result` is the line written (empty for a dropped line),
+    // `reason` the line's reasons joined by "," (CleanReason.h). A tab, a
+    // line break or a backslash in a field is written \t, \n, \r, \\.
+    std::string reportPath;
 };
 
 // The names that stand for the standard streams where a path would stand
@@ -132,7 +154,7 @@ struct RunResult {
     RunStatus status = RunStatus::Done;
     std::uint64_t linesRead = 0;
     std::uint64_t linesWritten = 0;
-    std::uint64_t linesRemoved = 0;  // by dedupe, exclude and delete
+    std::uint64_t linesRemoved = 0;  // by dedupe, exclude, delete and clean
     std::uint64_t filesWritten = 0;    // files replaced or created
     std::uint64_t streamsWritten = 0;  // outputs written in place (allowStreams)
     std::vector<SkippedSource> skipped;
@@ -143,6 +165,11 @@ struct RunResult {
     // when the list fitted its memory budget) and merge passes over them.
     std::uint64_t partsSpilled = 0;
     std::uint64_t mergePasses = 0;
+    // Clean: the lines written in another form than they were read, and
+    // for each reason (indexed by CleanReason) the lines it applies to; a
+    // line changed in two ways counts under both.
+    std::uint64_t linesChanged = 0;
+    std::array<std::uint64_t, kCleanReasonCount> cleanReasons{};
 };
 
 // The smallest memory budget a run takes.

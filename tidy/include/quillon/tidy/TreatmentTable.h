@@ -28,6 +28,11 @@ enum class Field : std::uint32_t {
     KeepOrder = 1u << 4,     // keepOrder (--keep-order)
     Removed = 1u << 5,       // removedPath (--removed)
     Memory = 1u << 6,        // memoryBudget, spillFolder (--memory, --temp-dir)
+    FixDomains = 1u << 7,      // fixDomains
+    DropRoles = 1u << 8,       // dropRoles
+    DropDisposable = 1u << 9,  // dropDisposable
+    DisposableList = 1u << 10, // disposableListPath (--disposable-list)
+    Report = 1u << 11,         // reportPath
 };
 constexpr Field operator|(Field a, Field b) noexcept {
     return static_cast<Field>(static_cast<std::uint32_t>(a) | static_cast<std::uint32_t>(b));

@@ -1,0 +1,271 @@
+// fix-domains and drop-roles (CleanFixes.h), with their built-in lists.
+#include "CleanFixes.h"
+
+#include <algorithm>
+#include <array>
+#include <type_traits>
+#include <cstdint>
+#include <cstring>
+
+#include "quillon/tidy/Clean.h"
+
+namespace tidy {
+
+namespace {
+
+struct Provider {
+    std::string_view domain;
+    // A real domain that lies one edit from a provider: listed so that it
+    // is never changed, but nothing is put right towards it.
+    bool guardOnly = false;
+};
+
+// Large mail providers, and the real mail domains one edit from one of
+// them (ymail.com, email.com and mail.com lie one edit from gmail.com and
+// from each other), so that none of these is ever changed.
+constexpr std::array kProviders{
+    Provider{"gmail.com"},     Provider{"googlemail.com"}, Provider{"yahoo.com"},     Provider{"ymail.com"},
+    Provider{"rocketmail.com"}, Provider{"hotmail.com"},   Provider{"outlook.com"},   Provider{"live.com"},
+    Provider{"msn.com"},       Provider{"icloud.com"},     Provider{"me.com"},        Provider{"mac.com"},
+    Provider{"aol.com"},       Provider{"gmx.com"},        Provider{"gmx.de"},        Provider{"gmx.net"},
+    Provider{"gmx.at"},        Provider{"gmx.ch"},         Provider{"web.de"},        Provider{"mail.com"},
+    Provider{"email.com"},     Provider{"mail.ru"},        Provider{"inbox.ru"},      Provider{"list.ru"},
+    Provider{"bk.ru"},         Provider{"yandex.ru"},      Provider{"yandex.com"},    Provider{"ya.ru"},
+    Provider{"rambler.ru"},    Provider{"qq.com"},         Provider{"vip.qq.com"},    Provider{"163.com"},
+    Provider{"126.com"},       Provider{"yeah.net"},       Provider{"139.com"},       Provider{"sina.com"},
+    Provider{"sina.cn"},       Provider{"sohu.com"},       Provider{"foxmail.com"},   Provider{"aliyun.com"},
+    Provider{"21cn.com"},      Provider{"naver.com"},      Provider{"hanmail.net"},   Provider{"daum.net"},
+    Provider{"nate.com"},      Provider{"protonmail.com"}, Provider{"proton.me"},     Provider{"pm.me"},
+    Provider{"zoho.com"},      Provider{"comcast.net"},    Provider{"verizon.net"},   Provider{"att.net"},
+    Provider{"sbcglobal.net"}, Provider{"cloud.com", true},
+};
+
+constexpr std::array<std::string_view, kProviders.size()> ProviderNames() {
+    std::array<std::string_view, kProviders.size()> names{};
+    for (std::size_t i = 0; i < kProviders.size(); ++i) names[i] = kProviders[i].domain;
+    return names;
+}
+constexpr std::array kProviderNames = ProviderNames();
+
+// In order of length (IsRoleMailbox compares only those of a local part's length).
+constexpr std::array<std::string_view, 19> kRoles{
+    "noc",     "help",    "info",     "root",     "abuse",    "admin",     "sales",
+    "contact", "billing", "noreply",  "support",  "no-reply", "security",  "marketing",
+    "webmaster", "hostmaster", "postmaster", "administrator", "mailer-daemon",
+};
+static_assert(std::is_sorted(kRoles.begin(), kRoles.end(),
+                             [](std::string_view a, std::string_view b) { return a.size() < b.size(); }));
+
+// Where the roles of each length start, up to one past the longest.
+constexpr std::array<std::size_t, 15> kFirstRoleOfLength = [] {
+    std::array<std::size_t, 15> first{};
+    for (std::size_t n = 0; n < first.size(); ++n) {
+        std::size_t i = 0;
+        while (i < kRoles.size() && kRoles[i].size() < n) ++i;
+        first[n] = i;
+    }
+    return first;
+}();
+static_assert(kRoles.back().size() + 2 == kFirstRoleOfLength.size());
+
+}  // namespace
+
+std::span<const std::string_view> MailProviders() noexcept { return kProviderNames; }
+std::span<const std::string_view> RoleNames() noexcept { return kRoles; }
+
+namespace detail {
+
+namespace {
+
+// One bit for each byte a domain may hold (a..z, 0..9, "-", "."): a domain
+// one edit from another differs from it in at most two of these bits.
+constexpr std::uint64_t ByteBit(unsigned char c) noexcept {
+    if (c >= 'a' && c <= 'z') return std::uint64_t{1} << (c - 'a');
+    if (c >= '0' && c <= '9') return std::uint64_t{1} << (26 + c - '0');
+    return std::uint64_t{1} << (c == '-' ? 36 : 37);
+}
+
+constexpr std::array<std::uint64_t, 256> MakeByteBits() {
+    std::array<std::uint64_t, 256> t{};
+    for (unsigned c = 0; c < 256; ++c) t[c] = ByteBit(static_cast<unsigned char>(c));
+    return t;
+}
+constexpr std::array<std::uint64_t, 256> kByteBits = MakeByteBits();
+
+constexpr std::uint64_t ByteBits(std::string_view s) noexcept {
+    std::uint64_t bits = 0;
+    for (char c : s) bits |= kByteBits[static_cast<unsigned char>(c)];
+    return bits;
+}
+
+constexpr bool AtMostTwoBits(std::uint64_t x) noexcept {
+    x &= x - 1;
+    return (x & (x - 1)) == 0;
+}
+
+// The name before the top-level label.
+constexpr std::size_t NameLength(std::string_view domain) noexcept {
+    const std::size_t dot = domain.rfind('.');
+    return dot == std::string_view::npos ? domain.size() : dot;
+}
+
+struct Candidate {
+    std::string_view domain;
+    std::uint64_t bits;
+    bool target;  // may be put right towards
+};
+
+// The providers ordered by length, and where those of each length start:
+// a domain is compared only with those one byte shorter, as long, or one
+// byte longer.
+constexpr std::array<Candidate, kProviders.size()> MakeCandidates() {
+    std::array<Candidate, kProviders.size()> c{};
+    for (std::size_t i = 0; i < kProviders.size(); ++i)
+        c[i] = Candidate{kProviders[i].domain, ByteBits(kProviders[i].domain),
+                         !kProviders[i].guardOnly && NameLength(kProviders[i].domain) >= 5};
+    std::sort(c.begin(), c.end(), [](const Candidate& a, const Candidate& b) { return a.domain.size() < b.domain.size(); });
+    return c;
+}
+constexpr std::array kCandidates = MakeCandidates();
+
+constexpr std::size_t kLongestProvider = kCandidates.back().domain.size();
+
+constexpr std::array<std::size_t, kLongestProvider + 2> MakeFirstOfLength() {
+    std::array<std::size_t, kLongestProvider + 2> first{};
+    for (std::size_t n = 0; n < first.size(); ++n) {
+        std::size_t i = 0;
+        while (i < kCandidates.size() && kCandidates[i].domain.size() < n) ++i;
+        first[n] = i;
+    }
+    return first;
+}
+constexpr std::array kFirstOfLength = MakeFirstOfLength();
+
+// The exact providers, found by a hash of their length and first and last
+// eight bytes in a table at most half full, built at start-up.
+std::uint64_t ShortHash(std::string_view s) noexcept {
+    std::uint64_t a = 0, b = 0;
+    const std::size_t n = s.size();
+    if (n >= 8) {
+        std::memcpy(&a, s.data(), 8);
+        std::memcpy(&b, s.data() + n - 8, 8);
+    } else if (n >= 4) {
+        std::uint32_t x, y;
+        std::memcpy(&x, s.data(), 4);
+        std::memcpy(&y, s.data() + n - 4, 4);
+        a = x;
+        b = y;
+    } else {
+        for (std::size_t i = 0; i < n; ++i) a = (a << 8) | static_cast<unsigned char>(s[i]);
+    }
+    const std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ n;
+    return h ^ (h >> 29);
+}
+
+constexpr unsigned kProviderSlotBits = 8;
+static_assert(kProviders.size() * 2 <= (1u << kProviderSlotBits));
+
+struct ProviderTable {
+    std::array<const Candidate*, 1u << kProviderSlotBits> slots{};
+    ProviderTable() {
+        for (const Candidate& c : kCandidates) {
+            std::size_t i = Slot(ShortHash(c.domain));
+            while (slots[i]) i = (i + 1) % slots.size();
+            slots[i] = &c;
+        }
+    }
+    static std::size_t Slot(std::uint64_t h) noexcept {
+        return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - kProviderSlotBits));
+    }
+    const Candidate* Find(std::string_view domain) const noexcept {
+        for (std::size_t i = Slot(ShortHash(domain)); slots[i]; i = (i + 1) % slots.size())
+            if (slots[i]->domain == domain) return slots[i];
+        return nullptr;
+    }
+};
+const ProviderTable kProviderTable;
+
+// A top-level label of three or four bytes as a number, for the typos.
+constexpr std::uint32_t Packed(std::string_view label) noexcept {
+    std::uint32_t v = 0;
+    for (char c : label) v = (v << 8) | static_cast<unsigned char>(c);
+    return v;
+}
+
+struct TopLevelFix {
+    std::uint32_t typo;
+    std::string_view right;
+};
+constexpr std::array kTopLevelFixes{
+    TopLevelFix{Packed("con"), "com"},  TopLevelFix{Packed("cmo"), "com"}, TopLevelFix{Packed("ocm"), "com"},
+    TopLevelFix{Packed("vom"), "com"},  TopLevelFix{Packed("xom"), "com"}, TopLevelFix{Packed("comm"), "com"},
+    TopLevelFix{Packed("nte"), "net"},  TopLevelFix{Packed("ent"), "net"}, TopLevelFix{Packed("nett"), "net"},
+};
+
+bool EqualNoCase(std::string_view a, std::string_view lower) noexcept {
+    if (a.size() != lower.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char c = a[i];
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+        if (c != lower[i]) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool OneEditApart(std::string_view a, std::string_view b) noexcept {
+    if (a.size() > b.size()) std::swap(a, b);
+    if (b.size() - a.size() > 1) return false;
+    std::size_t i = 0;
+    while (i < a.size() && a[i] == b[i]) ++i;
+    if (a.size() < b.size()) return a.substr(i) == b.substr(i + 1);  // one byte inserted at i
+    if (i == a.size()) return false;                                 // equal
+    if (a.substr(i + 1) == b.substr(i + 1)) return true;             // one byte replaced
+    return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2);
+}
+
+bool IsMailProvider(std::string_view domain) noexcept { return kProviderTable.Find(domain) != nullptr; }
+
+std::string_view FixDomain(std::string_view domain, std::string& buffer, bool provider) {
+    if (provider) return domain;  // a provider stays as it is
+    const std::size_t dot = domain.rfind('.');
+    const std::string_view top = domain.substr(dot + 1);
+    if (top.size() == 3 || top.size() == 4) {
+        const std::uint32_t packed = Packed(top);
+        for (const TopLevelFix& fix : kTopLevelFixes) {
+            if (packed != fix.typo) continue;
+            buffer.assign(domain.substr(0, dot + 1));
+            buffer += fix.right;
+            domain = buffer;
+            if (IsMailProvider(domain)) return domain;
+            break;
+        }
+    }
+    const std::size_t n = domain.size();
+    if (n > kLongestProvider + 1 || n < 2) return domain;
+    const std::uint64_t bits = ByteBits(domain);
+    const Candidate* found = nullptr;
+    const std::size_t end = n + 2 < kFirstOfLength.size() ? kFirstOfLength[n + 2] : kCandidates.size();
+    for (std::size_t i = kFirstOfLength[n - 1]; i < end; ++i) {
+        const Candidate& c = kCandidates[i];
+        if (!c.target || !AtMostTwoBits(bits ^ c.bits) || !OneEditApart(domain, c.domain)) continue;
+        if (found) return domain;  // near two: no guess
+        found = &c;
+    }
+    return found ? found->domain : domain;
+}
+
+bool IsRoleMailbox(std::string_view local) noexcept {
+    std::size_t n = 0;
+    while (n < local.size() && local[n] != '+') ++n;
+    if (n >= kFirstRoleOfLength.size() - 1) return false;
+    const std::string_view name = local.substr(0, n);
+    for (std::size_t i = kFirstRoleOfLength[n]; i < kFirstRoleOfLength[n + 1]; ++i)
+        if (EqualNoCase(name, kRoles[i])) return true;
+    return false;
+}
+
+}  // namespace detail
+
+}  // namespace tidy
