@@ -70,6 +70,34 @@ constexpr std::array kOptions{
                .field = Field::Removed,
                .help = "also write the lines\n"
                        "removed to FILE (\"-\": standard output)"},
+    OptionSpec{.id = Opt::FixDomains,
+               .longName = "--fix-domains",
+               .field = Field::FixDomains,
+               .help = "put a mistyped mail provider right\n"
+                       "(gmial.com: gmail.com) and a mistyped .com or\n"
+                       ".net (a@b.con: a@b.com)"},
+    OptionSpec{.id = Opt::DropRoles,
+               .longName = "--drop-roles",
+               .field = Field::DropRoles,
+               .help = "drop role mailboxes (admin@, info@,\n"
+                       "noreply@, postmaster@, ...)"},
+    OptionSpec{.id = Opt::DropDisposable,
+               .longName = "--drop-disposable",
+               .field = Field::DropDisposable,
+               .help = "drop addresses at disposable-mail\n"
+                       "domains (the list shipped with quillon)"},
+    OptionSpec{.id = Opt::DisposableList,
+               .longName = "--disposable-list",
+               .value = "FILE",
+               .field = Field::DisposableList,
+               .help = "also drop the domains listed in\n"
+                       "FILE, one a line"},
+    OptionSpec{.id = Opt::Report,
+               .longName = "--report",
+               .value = "FILE",
+               .field = Field::Report,
+               .help = "a tab-separated report of every line\n"
+                       "changed or dropped, with its reason"},
     OptionSpec{.id = Opt::Eol, .longName = "--eol", .value = "crlf|lf", .help = "the line end written (default crlf)"},
     OptionSpec{.id = Opt::SkipUnreadable,
                .longName = "--skip-unreadable",

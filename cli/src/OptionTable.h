@@ -13,7 +13,8 @@
 namespace cli {
 
 enum class Opt {
-    Output, Size, ByDomain, KeepOrder, Exclusion, Keyword, Memory, TempDir, Removed, Eol, SkipUnreadable, Progress,
+    Output, Size, ByDomain, KeepOrder, Exclusion, Keyword, Memory, TempDir, Removed, FixDomains, DropRoles,
+    DropDisposable, DisposableList, Report, Eol, SkipUnreadable, Progress,
     EndOfOptions, Help, Version
 };
 

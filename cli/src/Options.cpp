@@ -64,6 +64,11 @@ void Store(const OptionSpec& spec, const std::string& value, Options& o, Given& 
         case Opt::Keyword: setOnce(o.keyword); break;
         case Opt::KeepOrder: o.keepOrder = true; break;
         case Opt::Removed: setOnce(o.removed); break;
+        case Opt::FixDomains: o.fixDomains = true; break;
+        case Opt::DropRoles: o.dropRoles = true; break;
+        case Opt::DropDisposable: o.dropDisposable = true; break;
+        case Opt::DisposableList: setOnce(o.disposableList); break;
+        case Opt::Report: setOnce(o.report); break;
         case Opt::Eol: setOnce(given.eol); break;
         case Opt::SkipUnreadable: o.skipUnreadable = true; break;
         case Opt::Memory: setOnce(given.memory); break;
@@ -207,12 +212,26 @@ void CheckRequired(const Options& o, const Given& given) {
     throw UsageError{name + " needs " + needs};
 }
 
-void CheckRemoved(const Options& o, int standardOutput) {
-    if (!o.removed) return;
-    if (IsBlankText(*o.removed)) throw UsageError{"the path of --removed is blank"};
-    const std::string output = o.output.value_or("-");
-    if (*o.removed == output || (IsStandardOutput(*o.removed, standardOutput) && IsStandardOutput(output, standardOutput)))
-        throw UsageError{"--removed names the output itself"};
+// A second output of the run (--removed, --report) is not blank and is
+// not the output, nor an earlier one of them.
+void CheckExtraOutput(const std::optional<std::string>& path, std::string_view option,
+                      const std::vector<std::string>& earlier, int standardOutput) {
+    if (!path) return;
+    if (IsBlankText(*path)) throw UsageError{"the path of " + std::string(option) + " is blank"};
+    for (std::size_t i = 0; i < earlier.size(); ++i) {
+        const std::string& other = earlier[i];
+        if (*path == other || (IsStandardOutput(*path, standardOutput) && IsStandardOutput(other, standardOutput)))
+            throw UsageError{std::string(option) + (i == 0 ? " names the output itself" : " names the file of --removed")};
+    }
+}
+
+void CheckExtraOutputs(const Options& o, int standardOutput) {
+    std::vector<std::string> outputs{o.output.value_or("-")};
+    CheckExtraOutput(o.removed, "--removed", outputs, standardOutput);
+    if (o.removed) outputs.push_back(*o.removed);
+    CheckExtraOutput(o.report, "--report", outputs, standardOutput);
+    if (o.disposableList && IsBlankText(*o.disposableList))
+        throw UsageError{"the path of --disposable-list is blank"};
 }
 
 // The values read as they were given, checked and turned into the run's
@@ -227,7 +246,7 @@ void Check(Options& o, const Given& given, int standardOutput) {
     if (given.size) o.size = ParseSize(*given.size);
     if (o.exclusion)
         if (const auto problem = tidy::CheckExclusion(*o.exclusion)) throw UsageError{ProblemText(*problem)};
-    CheckRemoved(o, standardOutput);
+    CheckExtraOutputs(o, standardOutput);
 }
 
 }  // namespace

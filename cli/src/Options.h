@@ -29,6 +29,11 @@ struct Options {
     std::optional<std::string> keyword;
     bool keepOrder = false;
     std::optional<std::string> removed;
+    bool fixDomains = false;
+    bool dropRoles = false;
+    bool dropDisposable = false;
+    std::optional<std::string> disposableList;
+    std::optional<std::string> report;
     LineEnd lineEnd = LineEnd::CrLf;
     bool skipUnreadable = false;
     std::uint64_t memory = 0;  // 0: the default budget

@@ -8,6 +8,7 @@
 
 #include "quillon/cli/Cli.h"
 #include "quillon/core/TextUtil.h"
+#include "quillon/tidy/CleanReason.h"
 #include "quillon/tidy/TreatmentTable.h"
 
 namespace cli {
@@ -36,6 +37,19 @@ void WriteWarnings(std::ostream& err, const tidy::RunResult& r) {
             << n.ignored << " bytes after it were ignored\n";
 }
 
+// clean's second line: "changed 3, dropped 2: unwrapped 2, domain-case 1,
+// invalid:local 2", each reason that applied with its count.
+void WriteCleanCounts(std::ostream& err, const tidy::RunResult& r) {
+    err << kProgram << ": clean: " << r.linesChanged << " changed, " << r.linesRemoved << " dropped";
+    const char* separator = ": ";
+    for (std::size_t i = 0; i < r.cleanReasons.size(); ++i) {
+        if (r.cleanReasons[i] == 0) continue;
+        err << separator << tidy::CleanReasonName(static_cast<tidy::CleanReason>(i)) << ' ' << r.cleanReasons[i];
+        separator = ", ";
+    }
+    err << '\n';
+}
+
 // "merge: 7 lines read, 7 lines written, 1 file written", and what the
 // treatment's row says it has to tell besides: the lines removed, the
 // keyword.
@@ -55,6 +69,7 @@ void WriteSummary(std::ostream& err, const Options& o, const tidy::RunResult& r,
     if (r.filesWritten > 0 || r.streamsWritten == 0) err << ", " << Plural(r.filesWritten, "file", "files") << " written";
     if (tidy::Has(info.fields, tidy::Field::Keyword)) err << " (keyword " << Quote(r.keyword) << ")";
     err << '\n';
+    if (tidy::Has(info.fields, tidy::Field::Report)) WriteCleanCounts(err, r);
 }
 
 void WriteWriteFailure(std::ostream& err, const tidy::RunResult& r, bool toStandardOutput) {

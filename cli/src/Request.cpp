@@ -13,6 +13,11 @@ tidy::RunRequest BuildRequest(const Options& o, StdStreams streams, const std::a
     if (o.keyword) request.keyword = *o.keyword;
     request.keepOrder = o.keepOrder;
     if (o.removed) request.removedPath = *o.removed;
+    request.fixDomains = o.fixDomains;
+    request.dropRoles = o.dropRoles;
+    request.dropDisposable = o.dropDisposable;
+    if (o.disposableList) request.disposableListPath = *o.disposableList;
+    if (o.report) request.reportPath = *o.report;
     request.lineEnd = o.lineEnd;
     request.memoryBudget = o.memory;
     if (o.tempDir) request.spillFolder = *o.tempDir;

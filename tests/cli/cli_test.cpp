@@ -37,7 +37,7 @@ bool Contains(const std::string& text, const std::string& part) { return text.fi
 void ExpectUsage(const CliRun& r, const std::string& message) {
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(Contains(r.err, message)) << r.err;
-    EXPECT_TRUE(Contains(r.err, "usage: quillon-cli group|sort|merge|dedupe  [options] SOURCE...")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "usage: quillon-cli group|sort|merge|dedupe|clean [options] SOURCE...")) << r.err;
     EXPECT_EQ(r.out, "");
 }
 
@@ -55,7 +55,7 @@ TEST_F(CliTest, HelpAndVersionGoToStdout) {
     for (const char* h : {"--help", "-h"}) {
         const auto r = Cli({h});
         EXPECT_EQ(r.code, 0);
-        EXPECT_TRUE(Contains(r.out, "usage: quillon-cli group|sort|merge|dedupe  [options] SOURCE...")) << r.out;
+        EXPECT_TRUE(Contains(r.out, "usage: quillon-cli group|sort|merge|dedupe|clean [options] SOURCE...")) << r.out;
         EXPECT_TRUE(Contains(r.out, "quillon-cli --help | --version"));
         EXPECT_TRUE(Contains(r.out, "--progress"));
         EXPECT_EQ(r.err, "");
@@ -90,6 +90,9 @@ TEST_F(CliTest, OptionsApplyWhereTheTreatmentTableSays) {
         {tidy::Field::Exclusion, {"--exclusion", "ex.txt"}}, {tidy::Field::Keyword, {"--keyword", "x"}},
         {tidy::Field::KeepOrder, {"--keep-order"}}, {tidy::Field::Removed, {"--removed", "r.txt"}},
         {tidy::Field::Memory, {"--memory", "2M"}}, {tidy::Field::Memory, {"--temp-dir", "/tmp"}},
+        {tidy::Field::FixDomains, {"--fix-domains"}}, {tidy::Field::DropRoles, {"--drop-roles"}},
+        {tidy::Field::DropDisposable, {"--drop-disposable"}},
+        {tidy::Field::DisposableList, {"--disposable-list", "own.txt"}}, {tidy::Field::Report, {"--report", "r.tsv"}},
     };
     for (const tidy::TreatmentInfo& row : tidy::Treatments())
         for (const FieldOption& option : options) {
@@ -100,6 +103,28 @@ TEST_F(CliTest, OptionsApplyWhereTheTreatmentTableSays) {
             EXPECT_EQ(Contains(r.err, refusal), !tidy::Has(row.fields, option.field)) << row.name << " " << r.err;
             EXPECT_EQ(r.code, 2);
         }
+}
+
+// clean's options reach the run, and its summary counts each reason.
+TEST_F(CliTest, CleanTakesItsOptionsAndCountsItsReasons) {
+    const std::string dirty = d.Write("dirty.txt", " A@X.com \r\n\"b@y.COM\"\r\nmailto:c@gmial.com\r\ninfo@z.com\r\nnope\r\n");
+    const std::string own = d.Write("own.txt", "y.com\n");
+    const std::string report = d / "report.tsv";
+    const auto r = Cli({"clean", "--fix-domains", "--drop-roles", "--disposable-list", own, "--report", report, "--eol",
+                        "lf", "-o", out, dirty});
+    ASSERT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(ReadFile(out), std::optional<std::string>("A@x.com\nc@gmail.com\n"));
+    EXPECT_TRUE(Contains(r.err, "clean: 5 lines read, 2 lines written, 3 removed, 1 file written\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "clean: 2 changed, 3 dropped: unwrapped 3, domain-case 2, fixed-domain 1, "
+                                "invalid:no-at 1, role 1, disposable 1\n"))
+        << r.err;
+    const auto tsv = ReadFile(report);
+    ASSERT_TRUE(tsv);
+    EXPECT_TRUE(Contains(*tsv, "3\t" + dirty + "\tmailto:c@gmial.com\tc@gmail.com\tunwrapped,fixed-domain\n")) << *tsv;
+    ExpectUsage(Cli({"clean", "--report", out, "-o", out, dirty}), "--report names the output itself");
+    ExpectUsage(Cli({"clean", "--removed", report, "--report", report, "-o", out, dirty}),
+                "--report names the file of --removed");
+    ExpectUsage(Cli({"clean", "--disposable-list", " ", "-o", out, dirty}), "the path of --disposable-list is blank");
 }
 
 // ---- usage errors (exit 2) ----
