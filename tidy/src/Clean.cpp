@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 #include <vector>
 
 #include "CleanHelper.h"
@@ -69,10 +70,15 @@ public:
           ctx_(ctx),
           cleaner_(options),
           helperCleaner_(options),
-          report_(report),
-          helper_([this](std::size_t begin, std::size_t end) { CleanAhead(begin, end); }) {
+          report_(report) {
         records_.reserve(kBatch);
         decisions_.resize(kBatch);
+        try {
+            helper_.emplace([this](std::size_t begin, std::size_t end) { CleanAhead(begin, end); });
+        } catch (const std::system_error&) {
+            // No thread to be had (a cap on processes or on the address
+            // space): this thread cleans every line.
+        }
     }
 
     void ChunkStart(std::string_view chunk, const TTextReader&) {
@@ -115,20 +121,20 @@ private:
         const std::size_t n = records_.size();
         if (n == 0) return;
         std::size_t split = n;
-        if (n >= kSmallBatch) {
+        if (helper_ && n >= kSmallBatch) {
             split = std::clamp<std::size_t>(n * share_ / 64, 1, n - 1);
-            helper_.Start(split, n);
+            helper_->Start(split, n);
         }
         try {
             for (std::size_t k = 0; k < split; ++k) Handle(k, cleaner_.Clean(records_[k].line));
         } catch (...) {
-            helper_.WaitQuietly();  // it reads the lines of the chunk that goes with the unwinding
+            if (split < n) helper_->WaitQuietly();  // it reads the lines of the chunk that goes with the unwinding
             throw;
         }
         if (split < n) {
             // The thread that finished last does less next time.
-            share_ = helper_.Done() ? std::max<std::size_t>(share_ - 1, 8) : std::min<std::size_t>(share_ + 1, 56);
-            helper_.Wait();
+            share_ = helper_->Done() ? std::max<std::size_t>(share_ - 1, 8) : std::min<std::size_t>(share_ + 1, 56);
+            helper_->Wait();
             for (std::size_t k = split; k < n; ++k) {
                 const Decision& d = decisions_[k];
                 CleanedLine c;
@@ -194,7 +200,7 @@ private:
     std::size_t share_ = 26;        // this thread's part of a batch, in 64ths
     std::uint64_t changed_ = 0;
     std::array<std::uint64_t, kCleanReasonCount> counts_{};
-    CleanHelper helper_;  // last: its thread starts once the rest is set
+    std::optional<CleanHelper> helper_;  // last: its thread starts once the rest is set
 };
 
 }  // namespace

@@ -68,6 +68,14 @@ constexpr std::array<std::size_t, 15> kFirstRoleOfLength = [] {
 }();
 static_assert(kRoles.back().size() + 2 == kFirstRoleOfLength.size());
 
+// For each length, the first letters of the roles of that length (bit
+// c - 'a'): most local parts are turned away by one test.
+constexpr std::array<std::uint32_t, 15> kRoleInitials = [] {
+    std::array<std::uint32_t, 15> bits{};
+    for (std::string_view role : kRoles) bits[role.size()] |= std::uint32_t{1} << (role[0] - 'a');
+    return bits;
+}();
+
 }  // namespace
 
 std::span<const std::string_view> MailProviders() noexcept { return kProviderNames; }
@@ -143,44 +151,67 @@ constexpr std::array kFirstOfLength = MakeFirstOfLength();
 
 // The exact providers, found by a hash of their length and first and last
 // eight bytes in a table at most half full, built at start-up.
-std::uint64_t ShortHash(std::string_view s) noexcept {
-    std::uint64_t a = 0, b = 0;
-    const std::size_t n = s.size();
-    if (n >= 8) {
-        std::memcpy(&a, s.data(), 8);
-        std::memcpy(&b, s.data() + n - 8, 8);
-    } else if (n >= 4) {
+// A domain's length and its first and last eight bytes (four for a domain
+// of four to seven bytes, all of them for a shorter one): together they
+// hold every byte, so equal keys are equal domains.
+struct ShortKey {
+    std::uint64_t first = 0, last = 0;
+    std::size_t size = 0;
+    bool operator==(const ShortKey&) const noexcept = default;
+};
+
+ShortKey KeyOf(std::string_view s) noexcept {
+    ShortKey k;
+    k.size = s.size();
+    if (k.size >= 8) {
+        std::memcpy(&k.first, s.data(), 8);
+        std::memcpy(&k.last, s.data() + k.size - 8, 8);
+    } else if (k.size >= 4) {
         std::uint32_t x, y;
         std::memcpy(&x, s.data(), 4);
-        std::memcpy(&y, s.data() + n - 4, 4);
-        a = x;
-        b = y;
+        std::memcpy(&y, s.data() + k.size - 4, 4);
+        k.first = x;
+        k.last = y;
     } else {
-        for (std::size_t i = 0; i < n; ++i) a = (a << 8) | static_cast<unsigned char>(s[i]);
+        for (std::size_t i = 0; i < k.size; ++i) k.first = (k.first << 8) | static_cast<unsigned char>(s[i]);
     }
-    const std::uint64_t h = (a * 0x9E3779B97F4A7C15ull) ^ (b * 0xC2B2AE3D27D4EB4Full) ^ n;
+    return k;
+}
+
+std::uint64_t HashOf(const ShortKey& k) noexcept {
+    const std::uint64_t h = (k.first * 0x9E3779B97F4A7C15ull) ^ (k.last * 0xC2B2AE3D27D4EB4Full) ^ k.size;
     return h ^ (h >> 29);
 }
+
+static_assert(kLongestProvider <= 16, "a longer provider's key would not hold all its bytes");
 
 constexpr unsigned kProviderSlotBits = 8;
 static_assert(kProviders.size() * 2 <= (1u << kProviderSlotBits));
 
+// The exact providers by their keys, in a table at most a quarter full,
+// built at start-up.
 struct ProviderTable {
-    std::array<const Candidate*, 1u << kProviderSlotBits> slots{};
+    struct Slot {
+        ShortKey key;
+        bool used = false;
+    };
+    std::array<Slot, 1u << kProviderSlotBits> slots{};
     ProviderTable() {
         for (const Candidate& c : kCandidates) {
-            std::size_t i = Slot(ShortHash(c.domain));
-            while (slots[i]) i = (i + 1) % slots.size();
-            slots[i] = &c;
+            const ShortKey key = KeyOf(c.domain);
+            std::size_t i = Home(key);
+            while (slots[i].used) i = (i + 1) % slots.size();
+            slots[i] = Slot{key, true};
         }
     }
-    static std::size_t Slot(std::uint64_t h) noexcept {
-        return static_cast<std::size_t>((h * 0x9E3779B97F4A7C15ull) >> (64 - kProviderSlotBits));
+    static std::size_t Home(const ShortKey& key) noexcept {
+        return static_cast<std::size_t>((HashOf(key) * 0x9E3779B97F4A7C15ull) >> (64 - kProviderSlotBits));
     }
-    const Candidate* Find(std::string_view domain) const noexcept {
-        for (std::size_t i = Slot(ShortHash(domain)); slots[i]; i = (i + 1) % slots.size())
-            if (slots[i]->domain == domain) return slots[i];
-        return nullptr;
+    bool Contains(std::string_view domain) const noexcept {
+        const ShortKey key = KeyOf(domain);
+        for (std::size_t i = Home(key); slots[i].used; i = (i + 1) % slots.size())
+            if (slots[i].key == key) return true;
+        return false;
     }
 };
 const ProviderTable kProviderTable;
@@ -225,7 +256,7 @@ bool OneEditApart(std::string_view a, std::string_view b) noexcept {
     return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2);
 }
 
-bool IsMailProvider(std::string_view domain) noexcept { return kProviderTable.Find(domain) != nullptr; }
+bool IsMailProvider(std::string_view domain) noexcept { return kProviderTable.Contains(domain); }
 
 std::string_view FixDomain(std::string_view domain, std::string& buffer, bool provider) {
     if (provider) return domain;  // a provider stays as it is
@@ -260,6 +291,8 @@ bool IsRoleMailbox(std::string_view local) noexcept {
     std::size_t n = 0;
     while (n < local.size() && local[n] != '+') ++n;
     if (n >= kFirstRoleOfLength.size() - 1) return false;
+    const unsigned initial = static_cast<unsigned char>(local[0] | 0x20) - 'a';
+    if (initial >= 26 || (kRoleInitials[n] & (std::uint32_t{1} << initial)) == 0) return false;
     const std::string_view name = local.substr(0, n);
     for (std::size_t i = kFirstRoleOfLength[n]; i < kFirstRoleOfLength[n + 1]; ++i)
         if (EqualNoCase(name, kRoles[i])) return true;

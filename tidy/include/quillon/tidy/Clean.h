@@ -31,12 +31,12 @@ public:
     // `text` must outlive the set. Checked by the tests, not here. The
     // domains of `except` are left out.
     static TDomainSet FromNormalised(std::string_view text, std::span<const std::string_view> except = {});
-    // One's own list in chunks of whole lines, one domain a line: blanks around it, blank lines and
-    // lines that start with "#" are passed over; a leading "*.", "@" or "."
-    // is dropped; each domain is put in normal form as an address's domain
-    // is; a line that is no valid domain is passed over. The set keeps its
-    // own copy of the domains. `cancel`, when given, is looked at now and
-    // then: once true, throws EAbort.
+    // One's own list, in chunks of whole lines, one domain a line: blanks
+    // around it, blank lines and lines that start with "#" are passed over;
+    // a leading "*.", "@" or "." is dropped; each domain is put in normal
+    // form as an address's domain is; a line that is no valid domain is
+    // passed over. The set keeps its own copy of the domains. `cancel`, when
+    // given, is looked at now and then: once true, throws EAbort.
     static TDomainSet FromList(std::span<const std::string_view> chunks, const std::atomic<bool>* cancel = nullptr);
     static TDomainSet FromList(std::string_view text) { return FromList(std::span(&text, 1)); }
 
@@ -75,7 +75,7 @@ std::string_view ShippedDisposableVersion() noexcept;
 
 // The built-in lists of fix-domains and drop-roles, for the help and the
 // README: the mail providers (with the real domains that lie one edit from
-// one of them), and the role names.
+// one of them), and the role names (shortest first).
 std::span<const std::string_view> MailProviders() noexcept;
 std::span<const std::string_view> RoleNames() noexcept;
 
