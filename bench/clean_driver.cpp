@@ -14,6 +14,7 @@
 
 #include "quillon/tidy/Clean.h"
 #include "quillon/tidy/Tidy.h"
+#include "quillon/tidy/TreatmentTable.h"
 
 int main(int argc, char** argv) {
     if (argc < 4) {

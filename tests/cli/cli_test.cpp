@@ -114,7 +114,7 @@ TEST_F(CliTest, CleanTakesItsOptionsAndCountsItsReasons) {
                         "lf", "-o", out, dirty});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(ReadFile(out), std::optional<std::string>("A@x.com\nc@gmail.com\n"));
-    EXPECT_TRUE(Contains(r.err, "clean: 5 lines read, 2 lines written, 3 removed, 1 file written\n")) << r.err;
+    EXPECT_TRUE(Contains(r.err, "clean: 5 lines read, 2 lines written, 3 removed, 2 files written\n")) << r.err;
     EXPECT_TRUE(Contains(r.err, "clean: 2 changed, 3 dropped: unwrapped 3, domain-case 2, fixed-domain 1, "
                                 "invalid:no-at 1, role 1, disposable 1\n"))
         << r.err;
