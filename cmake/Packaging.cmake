@@ -1,7 +1,7 @@
-# The Debian package: `cpack -G DEB` in a build folder (scripts/package.sh
-# makes it from the release build). It holds what `cmake --install` puts
-# under /usr: both programs, the desktop entry and the icons. The libraries
-# it needs are computed from the binaries by dpkg-shlibdeps (dpkg-dev).
+# The Debian package: `cpack --preset release` (scripts/package.sh makes
+# it). It holds what `cmake --install` puts under /usr: both programs, the
+# desktop entry and the icons. The libraries it needs are computed from the
+# binaries by dpkg-shlibdeps (dpkg-dev).
 set(CPACK_PACKAGE_NAME quillon)
 set(CPACK_PACKAGE_VENDOR Quillon)
 set(QUILLON_PACKAGE_MAINTAINER "Quillon developers <quillon@localhost>" CACHE STRING
@@ -13,6 +13,8 @@ set(CPACK_PACKAGE_DESCRIPTION
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_GENERATOR DEB)
+# The package goes into the build folder wherever cpack runs.
+set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}")
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)  # quillon_<version>_<architecture>.deb
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

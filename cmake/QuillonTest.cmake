@@ -2,7 +2,8 @@
 #   quillon_add_test(NAME name SOURCES a.cpp b.cpp LIBS lib... [GTEST] [QT] [LABELS l...] [TIMEOUT s])
 # Every test links the shared test support (tests/support). GTEST links
 # GoogleTest's main and lists the cases individually; QT runs the QtTest
-# executable headless (offscreen) with its own temporary HOME.
+# executable headless (offscreen) with its own configuration folder, and
+# moc over its sources (only the Qt targets pay for moc).
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
@@ -27,5 +28,6 @@ function(quillon_add_test)
   endif()
   if(T_QT)
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
+    set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
   endif()
 endfunction()

@@ -1,25 +1,21 @@
 #!/usr/bin/env bash
-# Makes the Debian package with CPack from the release build, lists its
-# control data and contents, and checks them: both programs, the desktop
-# entry (valid, without hints), the icons, dependencies computed from the
-# binaries, and quillon-cli running from the unpacked package.
-#   scripts/package.sh [BUILD_DIR]
-# BUILD_DIR defaults to build-release, configured as a release build when it
-# is new; an existing build folder is packaged as it is configured.
+# Makes the Debian package with CPack from a build, lists its control data
+# and contents, and checks them: both programs, the desktop entry (valid,
+# without hints), the icons, dependencies computed from the binaries, and
+# quillon-cli running from the unpacked package.
+#   scripts/package.sh [PRESET]
+# PRESET is the build to package: release (the default, in build-release),
+# or dev (./test.sh --full packages the build it tested).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-release}
+preset=${1:-release}
 
 ./scripts/install-deps.sh
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target quillon quillon-cli quillon_icons
-rm -f "$build"/quillon_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-debs=("$build"/quillon_*.deb)
-deb=${debs[0]}
-[ -f "$deb" ] || { echo "error: cpack made no quillon_*.deb in $build" >&2; exit 1; }
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+cpack_log=$(cpack --preset "$preset") || { echo "$cpack_log" >&2; exit 1; }
+deb=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' <<<"$cpack_log")
+[ -f "$deb" ] || { echo "$cpack_log" >&2; echo "error: cpack made no package" >&2; exit 1; }
 
 echo "== $deb"
 dpkg-deb --info "$deb"
