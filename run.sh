@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds a release build and starts Quillon.
+# Installs what is missing, builds the release build (preset release, in
+# build-release) and starts Quillon.
 # Arguments are passed to the program.
 set -euo pipefail
 cd "$(dirname "$0")"
 
 ./scripts/install-deps.sh
-cmake -S . -B build-release -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >/dev/null
-cmake --build build-release -j"$(nproc)"
+cmake --preset release >/dev/null
+cmake --build --preset release
 
 app=build-release/app/quillon
 cli=build-release/cli/quillon-cli

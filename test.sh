@@ -1,39 +1,44 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and runs every test: once in a normal
-# build and once built with AddressSanitizer and UndefinedBehaviorSanitizer,
-# then the fuzz targets for a short while, then makes and checks the Debian
-# package (scripts/package.sh). GUI tests run headless.
+# Installs what is missing, builds the development build (preset dev) and
+# runs every test once. GUI tests run headless.
+#   ./test.sh           the development build and its tests
+#   ./test.sh --full    then every test again built with AddressSanitizer
+#                       and UndefinedBehaviorSanitizer (preset asan), the
+#                       fuzz targets (scripts/fuzz-smoke.sh) and the Debian
+#                       package, made and checked (scripts/package.sh)
 set -euo pipefail
 cd "$(dirname "$0")"
-root=$(pwd)
+
+full=0
+case ${1:-} in
+  '') ;;
+  --full) full=1 ;;
+  *) echo "usage: ./test.sh [--full]" >&2; exit 2 ;;
+esac
 
 ./scripts/install-deps.sh
 
-jobs=$(nproc)
-export QT_QPA_PLATFORM=offscreen
-export CTEST_OUTPUT_ON_FAILURE=1
+# Many tests spend most of their time waiting on a child process
+# (quillon-cli, a killed run) or on the disk, not on a CPU, so twice as many
+# run at once as there are CPUs. On 2 CPUs shared with other builds the
+# suite took 132 s at -j2, 73 to 131 s at -j4 and 60 to 98 s at -j8.
+tests_at_once=$(( 2 * $(nproc) ))
 
-echo "== normal build"
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUILLON_WERROR=ON >/dev/null
-cmake --build build -j"$jobs"
-ctest --test-dir build -j"$jobs" --timeout 600
+echo "== development build (preset dev)"
+cmake --preset dev >/dev/null
+cmake --build --preset dev
+ctest --preset dev -j"$tests_at_once"
 
-echo "== sanitizer build (ASan + UBSan)"
-# Line tables only (-g1): the sanitizers' reports name files and lines,
-# and the build spends less on debug information. (-O1 was tried: its
-# tests ran 75 s faster here, its build 180 s slower.)
-cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DQUILLON_SANITIZE=ON \
-  -DQUILLON_BENCH=OFF -DQUILLON_WERROR=ON >/dev/null
-cmake --build build-asan -j"$jobs"
-export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1:strict_string_checks=1"
-export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
-export LSAN_OPTIONS="suppressions=$root/tests/lsan.supp:print_suppressions=0"
-ctest --test-dir build-asan -j"$jobs" --timeout 900
+if [ "$full" -eq 1 ]; then
+  echo "== sanitizer build (preset asan: ASan + UBSan)"
+  cmake --preset asan >/dev/null
+  cmake --build --preset asan
+  ctest --preset asan -j"$tests_at_once"
 
-if [ -x scripts/fuzz-smoke.sh ]; then
-  echo "== fuzz targets (short runs and the saved corpus)"
+  echo "== fuzz targets (the saved corpus, then a while each)"
   ./scripts/fuzz-smoke.sh
+
+  echo "== Debian package (from the development build)"
+  ./scripts/package.sh dev
 fi
-echo "== Debian package (CPack, from the normal build)"
-./scripts/package.sh build
 echo "== all tests passed"

@@ -6,8 +6,8 @@
 #   bench/compare.sh [TREATMENT...]
 #
 # Environment:
-#   QUILLON_CLI      the quillon-cli to measure (default: build-engine-rel/cli/quillon-cli,
-#                    built as Release when missing)
+#   QUILLON_CLI      the quillon-cli to measure (default: that of the release
+#                    build, build-release/cli/quillon-cli, built when missing)
 #   QUILLON_BENCH_DIR  where the data is cached and outputs go
 #                    (default: ${TMPDIR:-/tmp}/quillon-bench)
 #   LINES            lines of the input (default 10000000)
@@ -30,7 +30,7 @@ repo=$(cd "$here/.." && pwd)
 lines=${LINES:-10000000}
 runs=${RUNS:-5}
 dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
-cli=${QUILLON_CLI:-$repo/build-engine-rel/cli/quillon-cli}
+cli=${QUILLON_CLI:-$repo/build-release/cli/quillon-cli}
 timebin=/usr/bin/time
 export LC_ALL=C
 
@@ -41,10 +41,8 @@ bench_generator || exit 1
 
 if [ ! -x "$cli" ]; then
   if [ -z "${QUILLON_CLI:-}" ]; then
-    echo "building quillon-cli (Release) in $repo/build-engine-rel" >&2
-    cmake -S "$repo" -B "$repo/build-engine-rel" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-      -DQUILLON_GUI=OFF -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >/dev/null
-    cmake --build "$repo/build-engine-rel" --target quillon-cli >/dev/null
+    echo "building quillon-cli (preset release) in $repo/build-release" >&2
+    (cd "$repo" && cmake --preset release >/dev/null && cmake --build --preset release --target quillon-cli >/dev/null)
   fi
   [ -x "$cli" ] || die "quillon-cli not found: $cli"
 fi

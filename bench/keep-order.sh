@@ -6,7 +6,8 @@
 #   bench/keep-order.sh
 #
 # Environment:
-#   QUILLON_CLI        the quillon-cli to measure (default: build-rel/cli/quillon-cli)
+#   QUILLON_CLI        the quillon-cli to measure (default: that of the release
+#                      build, build-release/cli/quillon-cli, built when missing)
 #   QUILLON_BENCH_DIR  where the data is cached and outputs go
 #                      (default: ${TMPDIR:-/tmp}/quillon-bench, shared with compare.sh)
 #   LINES              lines of the input (default 10000000)
@@ -18,10 +19,14 @@ repo=$(cd "$here/.." && pwd)
 lines=${LINES:-10000000}
 runs=${RUNS:-3}
 dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
-cli=${QUILLON_CLI:-$repo/build-rel/cli/quillon-cli}
+cli=${QUILLON_CLI:-$repo/build-release/cli/quillon-cli}
 export LC_ALL=C
 
-[ -x "$cli" ] || { echo "keep-order.sh: quillon-cli not found: $cli (build it as Release)" >&2; exit 1; }
+if [ ! -x "$cli" ] && [ -z "${QUILLON_CLI:-}" ]; then
+  echo "building quillon-cli (preset release) in $repo/build-release" >&2
+  (cd "$repo" && cmake --preset release >/dev/null && cmake --build --preset release --target quillon-cli >/dev/null)
+fi
+[ -x "$cli" ] || { echo "keep-order.sh: quillon-cli not found: $cli" >&2; exit 1; }
 command -v farm-bench >/dev/null || { echo "keep-order.sh: farm-bench is missing" >&2; exit 1; }
 
 . "$here/bench-data.sh"

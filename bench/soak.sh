@@ -12,7 +12,6 @@
 #   ROUNDS             times every treatment runs (default 2)
 #   QUILLON_BENCH_DIR  where the data is cached and outputs go
 #                      (default: ${TMPDIR:-/tmp}/quillon-bench, shared with compare.sh)
-#   BUILD_DIR          the Release build (default: build-robust-rel)
 #   QUILLON_GEN_ADDRESSES  the address generator (found by bench/bench-data.sh)
 set -euo pipefail
 
@@ -21,7 +20,7 @@ repo=$(cd "$here/.." && pwd)
 lines=${LINES:-10000000}
 rounds=${ROUNDS:-2}
 dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
-build=${BUILD_DIR:-$repo/build-robust-rel}
+build=$repo/build-release
 timebin=/usr/bin/time
 
 die() { echo "soak.sh: $*" >&2; exit 1; }
@@ -29,10 +28,8 @@ die() { echo "soak.sh: $*" >&2; exit 1; }
 . "$here/bench-data.sh"
 bench_generator || exit 1
 
-echo "building soak_driver (Release) in $build" >&2
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DQUILLON_GUI=OFF -DQUILLON_TESTS=OFF -DQUILLON_BENCH=ON >/dev/null
-cmake --build "$build" -j2 --target soak_driver >/dev/null
+echo "building soak_driver (preset release) in $build" >&2
+(cd "$repo" && cmake --preset release >/dev/null && cmake --build --preset release --target soak_driver >/dev/null)
 driver=$build/bench/soak_driver
 
 bench_data "$dir" "$lines"

@@ -1,7 +1,9 @@
 // How the window answers during a run: the real window (offscreen), each
 // treatment on a large list, a 10 ms timer on the window's thread noting
 // the longest gap between its ticks, and the time from a cancel to the
-// idle window. Not part of ./test.sh; see bench/responsiveness.sh.
+// idle window. Not part of ./test.sh; run by hand from the release build
+// (cmake --build --preset release --target window_responsiveness) on the
+// lists that bench/soak.sh generates in ${TMPDIR:-/tmp}/quillon-bench.
 //
 //   window_responsiveness INPUT EXCLUSION WORKDIR
 #include <QApplication>

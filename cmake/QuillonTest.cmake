@@ -2,7 +2,8 @@
 #   quillon_add_test(NAME name SOURCES a_test.cpp [helper.cpp...] LIBS lib... [GTEST] [QT] [LABELS l...] [TIMEOUT s])
 # Every test links the shared test support (tests/support). GTEST links
 # GoogleTest's main and lists the cases individually; QT runs the QtTest
-# executable headless (offscreen) with its own temporary HOME.
+# executable headless (offscreen) with its own configuration folder, and
+# moc over its sources (only the Qt targets pay for moc).
 #
 # One test file makes one test, named for its area and its file: the folder
 # under tests/, "_", and the file's name without "_test.cpp".
@@ -56,5 +57,6 @@ function(quillon_add_test)
   endif()
   if(T_QT)
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
+    set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
   endif()
 endfunction()

@@ -1,17 +1,16 @@
 #!/usr/bin/env bash
-# Builds the libFuzzer targets with clang and runs each one over its saved
-# corpus and then for a short while (FUZZ_SECONDS, 30 by default), as many
-# at once as there are CPUs. New inputs found go to a scratch folder, not
-# into the repository.
+# Builds the libFuzzer targets with clang (preset fuzz, in build-fuzz) and
+# runs each one over its saved corpus and then for a short while
+# (FUZZ_SECONDS, 30 by default), as many at once as there are CPUs. New
+# inputs found go to a scratch folder, not into the repository.
 #   scripts/fuzz-smoke.sh [TARGET...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${FUZZ_SECONDS:-30}
-build=build-fuzz
+build=build-fuzz  # the fuzz preset's folder
 
-CC=clang CXX=clang++ cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DQUILLON_FUZZ=ON -DQUILLON_GUI=OFF -DQUILLON_BENCH=OFF >/dev/null
-cmake --build "$build" -j"$(nproc)" --target fuzz_all
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

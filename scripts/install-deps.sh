@@ -12,7 +12,7 @@ packages=(
   libgl-dev libxkbcommon-dev
   fonts-noto-cjk fonts-dejavu-core
   xvfb xauth
-  librsvg2-bin desktop-file-utils dpkg-dev
+  librsvg2-bin desktop-file-utils dpkg-dev help2man lintian
   time python3 ccache
   libidn2-dev
 )

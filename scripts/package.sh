@@ -1,25 +1,23 @@
 #!/usr/bin/env bash
-# Makes the Debian package with CPack from the release build, lists its
-# control data and contents, and checks them: both programs, the desktop
-# entry (valid, without hints), the icons, dependencies computed from the
-# binaries, and quillon-cli running from the unpacked package.
-#   scripts/package.sh [BUILD_DIR]
-# BUILD_DIR defaults to build-release, configured as a release build when it
-# is new; an existing build folder is packaged as it is configured.
+# Makes the Debian package with CPack from a build, lists its control data
+# and contents, and checks them: both programs and their manual pages, the
+# desktop entry (valid, without hints), the icons, the copyright file and a
+# changelog of the package's version, the dependencies (computed from the
+# binaries, and the ones no library names), quillon-cli running from the
+# unpacked package, and lintian with no error and no warning.
+#   scripts/package.sh [PRESET]
+# PRESET is the build to package: release (the default, in build-release),
+# or dev (./test.sh --full packages the build it tested).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-build=${1:-build-release}
+preset=${1:-release}
 
 ./scripts/install-deps.sh
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >/dev/null
-fi
-cmake --build "$build" -j"$(nproc)" --target quillon quillon-cli quillon_icons
-rm -f "$build"/quillon_*.deb
-(cd "$build" && cpack -G DEB >/dev/null)
-debs=("$build"/quillon_*.deb)
-deb=${debs[0]}
-[ -f "$deb" ] || { echo "error: cpack made no quillon_*.deb in $build" >&2; exit 1; }
+cmake --preset "$preset" >/dev/null
+cmake --build --preset "$preset"
+cpack_log=$(cpack --preset "$preset") || { echo "$cpack_log" >&2; exit 1; }
+deb=$(sed -n 's/^CPack: - package: \(.*\.deb\) generated\.$/\1/p' <<<"$cpack_log")
+[ -f "$deb" ] || { echo "$cpack_log" >&2; echo "error: cpack made no package" >&2; exit 1; }
 
 echo "== $deb"
 dpkg-deb --info "$deb"
@@ -31,6 +29,10 @@ contents=$(dpkg-deb --contents "$deb" | awk '{print $6}')
 expected=(
   ./usr/bin/quillon
   ./usr/bin/quillon-cli
+  ./usr/share/man/man1/quillon.1.gz
+  ./usr/share/man/man1/quillon-cli.1.gz
+  ./usr/share/doc/quillon/copyright
+  ./usr/share/doc/quillon/changelog.gz
   ./usr/share/applications/quillon.desktop
   ./usr/share/icons/hicolor/scalable/apps/quillon.svg
 )
@@ -42,8 +44,13 @@ for path in "${expected[@]}"; do
 done
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for lib in libc6 libstdc++6 libqt6core6 libqt6widgets6 qt6-qpa-plugins; do
-  grep -q "\b$lib\b" <<<"$depends" || { echo "error: Depends lacks $lib: $depends" >&2; fail=1; }
+for dep in libc6 libstdc++6 libqt6core6 libqt6widgets6 qt6-qpa-plugins \
+    'fonts-noto-cjk | fonts-wqy-microhei | fonts-arphic-ukai'; do
+  grep -qF "$dep" <<<"$depends" || { echo "error: Depends lacks $dep: $depends" >&2; fail=1; }
+done
+recommends=$(dpkg-deb --field "$deb" Recommends)
+for dep in qt6-translations-l10n qt6-wayland; do
+  grep -qw "$dep" <<<"$recommends" || { echo "error: Recommends lacks $dep: $recommends" >&2; fail=1; }
 done
 
 scratch=$(mktemp -d)
@@ -61,6 +68,19 @@ PY
 done
 hints=$(desktop-file-validate "$scratch/usr/share/applications/quillon.desktop" 2>&1) || fail=1
 [ -z "$hints" ] || { echo "error: desktop-file-validate: $hints" >&2; fail=1; }
+
+# The changelog's latest entry is kept by hand (docs/debian/changelog.in):
+# a new version needs an entry of its own.
+version=$(dpkg-deb --field "$deb" Version)
+gunzip -c "$scratch/usr/share/doc/quillon/changelog.gz" >"$scratch/changelog"
+logged=$(dpkg-parsechangelog -l "$scratch/changelog" -S Version)
+[ "$logged" = "$version" ] || {
+  echo "error: the changelog's latest entry is for $logged, the package is $version (docs/debian/changelog.in)" >&2
+  fail=1
+}
+
+echo "== lintian"
+lintian --fail-on error,warning "$deb" || { echo "error: lintian reports errors or warnings (above)" >&2; fail=1; }
 
 [ "$fail" -eq 0 ] || exit 1
 echo "package ok: $deb"

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Takes the picture of the tidying page shown in README.md (docs/screenshot.png):
-# builds the window and shows it on a virtual X display (Xvfb).
+# builds the window in the release build (preset release) and shows it on a
+# virtual X display (Xvfb).
 #   scripts/screenshot.sh [OUTPUT.png]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 out=${1:-docs/screenshot.png}
-build=${QUILLON_SCREENSHOT_BUILD:-build-screenshot}
+build=build-release
 
 ./scripts/install-deps.sh
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF >/dev/null
-cmake --build "$build" --target quillon-screenshot -j"$(nproc)"
+cmake --preset release >/dev/null
+cmake --build --preset release --target quillon-screenshot
 
 mkdir -p "$(dirname "$out")"
 # The window itself never needs the sandbox switch: its update page is not

@@ -17,7 +17,10 @@ namespace {
 struct OutOfMemoryCase {
     const char* name;
     const char* treatment;
-    std::string source;  // bytes of the one source, which is also the output
+    // Bytes of the one source, which is also the output. Made when the case
+    // runs: every test process registers every case, and copying tens of
+    // megabytes there cost each of this binary's tests a second.
+    std::string (*source)();
 };
 
 void PrintTo(const OutOfMemoryCase& c, std::ostream* os) { *os << c.name; }
@@ -28,7 +31,7 @@ TEST_P(OutOfMemory, CliSaysSoAndChangesNoFile) {
     if (kAddressSanitizer) GTEST_SKIP() << "AddressSanitizer reserves more address space than the cap";
     const OutOfMemoryCase& c = GetParam();
     TempDir d;
-    const std::string a = d.Write("a.txt", c.source);
+    const std::string a = d.Write("a.txt", c.source());
     const Snapshot before = Snap(d.Path());
     const CliRun r = CliProcess({c.treatment, "-o", a, a}, rlim_t{20} << 20);
     EXPECT_EQ(r.code, 1) << r.err;
@@ -47,8 +50,9 @@ std::string Repeat(const std::string& s, std::size_t n) {
 // 32 MB of line records.
 INSTANTIATE_TEST_SUITE_P(
     Cases, OutOfMemory,
-    ::testing::Values(OutOfMemoryCase{"MergeOfALongLine", "merge", "a@x\r\n" + std::string(std::size_t{24} << 20, 'x')},
-                      OutOfMemoryCase{"SortOfManyLines", "sort", Repeat("a\r\n", 2000000)}),
+    ::testing::Values(
+        OutOfMemoryCase{"MergeOfALongLine", "merge", [] { return "a@x\r\n" + std::string(std::size_t{24} << 20, 'x'); }},
+        OutOfMemoryCase{"SortOfManyLines", "sort", [] { return Repeat("a\r\n", 2000000); }}),
     [](const ::testing::TestParamInfo<OutOfMemoryCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

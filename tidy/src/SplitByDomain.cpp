@@ -112,7 +112,6 @@ public:
             spill_->Finish();
             piece.Allocate(kStaging);
         }
-        std::uint64_t linesWritten = 0;
         for (File& f : files_) {
             ctx_.CheckCancel();
             std::unique_ptr<TLineWriter> w = OpenFile(ctx_, f.name, kWriterBuffer);
@@ -129,7 +128,6 @@ public:
             w->Write(f.buffer);
             std::string().swap(f.buffer);
             w->Finish();
-            linesWritten += f.lines;
             written.push_back(std::move(w));
         }
         spill_.reset();
