@@ -175,22 +175,39 @@ TEST_F(KilledRuns, EverySplitFileIsWholeOldOrWholeNew) {
     };
     writeOld();
     const auto runTime = RunTime(args);
-    int killed = 0, mixed = 0;
+    int killed = 0, mixed = 0, betweenLinkAndRename = 0;
     for (int run = 0; run < 20; ++run) {
         writeOld();
         killed += KillSomewhere(args, runTime);
         std::size_t fresh = 0;
+        std::vector<bool> isOld(kParts + 1, false);
         for (std::size_t k = 1; k <= kParts; ++k) {
             const auto bytes = ReadFile(part(k)).value_or("<missing>");
             ASSERT_TRUE(bytes == oldPart(k) || bytes == newPart(k)) << "run " << run << ", part " << k;
             fresh += bytes == newPart(k);
+            isOld[k] = bytes == oldPart(k);
         }
         EXPECT_FALSE(testsupport::Exists(part(kParts + 1)));
+        // As for a replaced file: a kill between naming a finished part and
+        // renaming it over its target leaves that name, holding the whole
+        // new part while the target is still the whole old one. Anything
+        // else left is a fault.
+        const std::vector<std::string> left = TempLeftovers(d);
+        if (left.size() == 1) {
+            const auto bytes = ReadFile(d / left[0]);
+            for (std::size_t k = 1; k <= kParts; ++k)
+                if (isOld[k] && bytes == newPart(k)) {
+                    ++betweenLinkAndRename;
+                    ::unlink((d / left[0]).c_str());
+                    break;
+                }
+        }
         ASSERT_EQ(TempLeftovers(d), std::vector<std::string>{}) << "run " << run;
         mixed += fresh != 0 && fresh != kParts;  // a kill inside the commit loop
     }
-    std::printf("[ figures  ] 20 splits: %d killed before their end, %d left a mix of old and new parts\n", killed,
-                mixed);
+    std::printf("[ figures  ] 20 splits: %d killed before their end, %d left a mix of old and new parts, %d killed "
+                "between naming and renaming a part\n",
+                killed, mixed, betweenLinkAndRename);
 }
 
 // ---- signals and named temporary files ----
