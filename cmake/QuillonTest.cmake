@@ -57,6 +57,11 @@ function(quillon_add_test)
   endif()
   if(T_QT)
     target_link_libraries(${T_NAME} PRIVATE Qt6::Test)
-    set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON)
+    # QtTest puts the build folder into every test's main (for QFINDTESTDATA,
+    # which the tests do not use; they have QUILLON_TEST_DATA): as an
+    # absolute path it would make ccache compile each test anew in every
+    # clone, so it is given relative to the build's root.
+    file(RELATIVE_PATH build_dir ${PROJECT_BINARY_DIR} ${CMAKE_CURRENT_BINARY_DIR})
+    set_target_properties(${T_NAME} PROPERTIES AUTOMOC ON QT_TESTCASE_BUILDDIR ${build_dir})
   endif()
 endfunction()
