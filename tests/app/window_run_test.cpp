@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <thread>
 
@@ -173,6 +174,21 @@ private slots:
         const QStringList lines = TextLines(f.presenter.boxes[0].text);
         QCOMPARE(lines.back(), f.Path("a.txt") + QString::fromUtf8("：文本在第 16 字节的 NUL 处结束，其后 7 字节已忽略。"));
         QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("a@x.com\r\nb@x.com\r\n"));
+    }
+
+    // A compressed source is read as the text it holds, as on the command line.
+    void aCompressedSourceIsReadAsItsText() {
+        TWindowFixture f;
+        TToolsFrm& frm = f.Open();
+        WriteFile(f.Path("a.txt"), "b@y.com\r\nA@x.com\r\n");
+        QCOMPARE(std::system(("gzip '" + U8(f.Path("a.txt")) + "'").c_str()), 0);
+        frm.edtSourceAddr->SetLines({f.Path("a.txt.gz")});
+        frm.edtOutAddr->setText(f.Path("out.txt"));
+        frm.Button9->click();
+        QTRY_VERIFY(!frm.Running());
+        QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
+        QCOMPARE(f.presenter.boxes[0].kind, TBox::Info);
+        QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("b@y.com\r\nA@x.com\r\n"));
     }
 
     // The same source as output: replacing it would destroy the bytes after
