@@ -5,6 +5,7 @@
 
 #include "quillon/cli/Cli.h"
 #include "quillon/cli/Signals.h"
+#include "quillon/core/DescriptorLimit.h"
 #include "quillon/core/StdDescriptors.h"
 #include "quillon/core/TempFiles.h"
 
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     // First of all: a closed standard descriptor would be taken by the
     // next file opened, an output's temporary file among them.
     if (!EnsureStdDescriptors()) return cli::kExitFailed;
+    // A split holds each of its files open until the last is written.
+    RaiseDescriptorLimit();
     std::ios::sync_with_stdio(false);
     cli::HandleSignals(gInterrupted);
     const int code = cli::RunCli(argc, argv, std::cout, std::cerr, &gInterrupted);

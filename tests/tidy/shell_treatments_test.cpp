@@ -214,7 +214,7 @@ TEST(Removed, AFailedRunChangesNeitherFile) {
 
 std::string FileKey(const std::string& line) {
     const auto at = line.find('@');
-    if (at == std::string::npos || at + 1 == line.size()) return "nodomain";
+    if (at == std::string::npos || at + 1 == line.size()) return "@nodomain";
     std::string k;
     for (unsigned char c : line.substr(at + 1)) {
         c = cmp::Fold(c);
