@@ -209,7 +209,6 @@ std::size_t RemoveLeftoverTempFiles(const std::string& folder) noexcept {
             if (!ParseName(e->d_name, owner)) continue;
             struct stat st;
             if (::fstatat(fd, e->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode)) continue;
-            if (owner.boot == self.boot && owner.pidNamespace == self.pidNamespace && owner.pid == self.pid) continue;
             if (OwnerGone(owner, self, bootTime, st) && ::unlinkat(fd, e->d_name, 0) == 0) ++removed;
         }
         ::closedir(dir);
