@@ -1,9 +1,11 @@
 #pragma once
 // One run's shared state: the request, the result being built, the pumps.
 #include <cstdint>
+#include <set>
 #include <string>
 
 #include "quillon/core/Errors.h"
+#include "quillon/core/SameFile.h"
 #include "quillon/tidy/Tidy.h"
 
 namespace tidy::detail {
@@ -74,6 +76,15 @@ public:
     void Skip(const std::string& path, std::string reason) {
         result_.skipped.push_back(SkippedSource{path, std::move(reason)});
     }
+    // Throws EFCreateError when an earlier file of this run names the same
+    // file as `path` (a split part that is a link to another, say): the
+    // second would replace the first one's lines.
+    void ClaimOutput(const std::string& path) {
+        const std::optional<TOutputIdentity> id = OutputIdentity(path);
+        if (id && !claimed_.insert(*id).second)
+            throw EFCreateError(path, std::string("another output of this run names the same file"));
+    }
+
     // Records a failure with its status; the caller returns.
     void Fail(RunStatus status, const EFileError& e) {
         result_.status = status;
@@ -83,6 +94,7 @@ public:
 private:
     const RunRequest& request_;
     RunResult& result_;
+    std::set<TOutputIdentity> claimed_;
 };
 
 }  // namespace tidy::detail
