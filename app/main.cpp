@@ -4,6 +4,7 @@
 #include "quillon/app/AppSetup.h"
 #include "quillon/app/QtMessagePresenter.h"
 #include "quillon/app/ToolsFrm.h"
+#include "quillon/core/DescriptorLimit.h"
 #include "quillon/core/StdDescriptors.h"
 #include "quillon/core/TempFiles.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     // First of all: a closed standard descriptor would be taken by the
     // next file opened, an output's temporary file among them.
     if (!EnsureStdDescriptors().filled) return 1;
+    // A split holds each of its files open until the last is written.
+    RaiseDescriptorLimit();
     DieCleanlyOn(kStopSignals);
     DieCleanlyOn(kFatalSignals);
     // Qt WebEngine shares its OpenGL contexts with the window's.

@@ -119,7 +119,7 @@ const ShellCase kCases[] = {
      {{"d-y.com.txt", Crlf({"b@y.com", "b@Y.COM"})},
       {"d-x.com.txt", Crlf({"A@x.com", "a@X.com"})},
       {"d-qq.com.txt", Crlf({"c@qq.com", "z@QQ.com"})},
-      {"d-nodomain.txt", Crlf({"", "x@"})},
+      {"d-@nodomain.txt", Crlf({"", "x@"})},
       {"d-mail.ex_mple.de.txt", Crlf({"p@Mail.Ex mple.DE", "q@mail.ex/mple.de"})},
       {"d-_b.c.txt", Crlf({"a@@b.c"})},
       {"d.csv", std::nullopt}}},

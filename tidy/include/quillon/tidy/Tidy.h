@@ -157,6 +157,9 @@ struct RunResult {
     std::uint64_t linesRemoved = 0;  // by dedupe, exclude, delete and clean
     std::uint64_t filesWritten = 0;    // files replaced or created
     std::uint64_t streamsWritten = 0;  // outputs written in place (allowStreams)
+    // Split by domain: files whose domain was too long for a file name and
+    // that were named by its start and a hash of it instead.
+    std::uint64_t namesShortened = 0;
     std::vector<SkippedSource> skipped;
     std::vector<NulSource> nulSources;
     std::optional<FileFailure> failure;  // WriteFailed / ReadFailed / ExclusionUnreadable
