@@ -29,6 +29,7 @@ int main(int argc, char** argv) {
     {
         TToolsFrm window;
         ToolsFrm = &window;
+        presenter.SetMainWindow(&window);
         window.show();
         result = QApplication::exec();
     }

@@ -125,7 +125,7 @@ void TLayoutTest::noControlCoversAnother() {
     OpenWithLanguage(f, withFixture);
     TToolsFrm& frm = *f.frm;
     int pairs = 0;
-    for (QWidget* page : {frm.TabSheet1, frm.TabSheet8, frm.TabSheet10}) {
+    for (QWidget* page : {frm.TabSheet1, frm.TabSheet8, frm.TabSheet10, frm.TabSheet11}) {
         for (QWidget* container : ContainersOf(page)) {
             QList<QWidget*> visible;
             for (QWidget* w : ControlsIn(container))
@@ -168,7 +168,7 @@ void TLayoutTest::labelsShowTheirWholeText() {
     TWindowFixture f;
     OpenWithLanguage(f, withFixture);
     const QList<QLabel*> labels = FittedLabels(f.frm.get());
-    QCOMPARE(labels.size(), 24);
+    QCOMPARE(labels.size(), 24 + 10);  // the designed pages' and the further treatments page's
     for (QLabel* label : labels) {
         const QString name = label->objectName();
         QVERIFY2(label->font().pixelSize() >= kMinLabelPixels, qPrintable(name));

@@ -107,7 +107,7 @@ private slots:
         QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
         QCOMPARE(f.presenter.boxes[0].kind, TBox::Warning);
         QVERIFY(QString::fromStdString(f.presenter.boxes[0].text)
-                    .endsWith(QString::fromUtf8("已跳过：\n") + f.Path("none.txt") + QString::fromUtf8("：No such file or directory")));
+                    .endsWith(QString::fromUtf8("已跳过：\n") + f.Path("none.txt") + QString::fromUtf8("：文件或文件夹不存在")));
     }
 
     // No source could be read: a stop box, and the output stays as it was.
@@ -123,7 +123,7 @@ private slots:
         QCOMPARE(f.presenter.boxes[0].kind, TBox::Error);
         const QStringList lines = TextLines(f.presenter.boxes[0].text);
         QCOMPARE(lines[0], QString::fromUtf8("没有读到任何源地址文件，没有写出文件。"));
-        QCOMPARE(lines[2], f.Path("kepe.txt") + QString::fromUtf8("：No such file or directory."));
+        QCOMPARE(lines[2], f.Path("kepe.txt") + QString::fromUtf8("：文件或文件夹不存在."));
         QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("keep\r\n"));
     }
 
