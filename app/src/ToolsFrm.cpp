@@ -111,6 +111,10 @@ void TToolsFrm::FormCreate() {
     UseQtTranslations(QtLocale());
     ShowNoticeAddress();
     FitLabels(this);
+    // A longer caption of the refresh button (a language file's) takes
+    // room to its right, where its tool strip is empty.
+    if (const int wanted = SpeedButton43->sizeHint().width(); wanted > SpeedButton43->width())
+        SpeedButton43->resize(wanted, SpeedButton43->height());
     RzPageControl1->setCurrentWidget(TabSheet1);
     LoadSettings();
 }
