@@ -133,9 +133,9 @@ void FitLabel(QLabel* label) {
     TNeed need = Measure(font, text, raisable != nullptr);
     const QList<QWidget*> siblings = Siblings(label);
     QRect room = ClearOfSiblings(QRect(design.topLeft(), design.size().expandedTo(need.size)), siblings, need.size);
-    // A text too long for the room after its corner may take the room
+    // A text too wide for the room after its corner may take the room
     // before it too, rather than a smaller font.
-    if (!Fits(need, room)) {
+    if (need.size.width() > room.width()) {
         const QRect wider = WithRoomBefore(room, siblings);
         if (wider != room)
             room = ClearOfSiblings(QRect(wider.topLeft(), wider.size().expandedTo(need.size)), siblings, need.size);
