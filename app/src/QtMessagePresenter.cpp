@@ -1,9 +1,7 @@
 #include "quillon/app/QtMessagePresenter.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QGuiApplication>
-#include <QKeyEvent>
 
 namespace {
 
@@ -13,24 +11,8 @@ constexpr QChar kZeroWidthSpace(0x200B);
 // between which lines break anyway.
 bool Breaks(QChar c) { return c.isSpace() || c.unicode() >= 0x2E80; }
 
-// A message box whose copied text (Ctrl+C) holds no zero-width spaces:
-// they are there for the wrapping only.
-class TMessageBox : public QMessageBox {
-public:
-    using QMessageBox::QMessageBox;
-
-protected:
-    void keyPressEvent(QKeyEvent* event) override {
-        QMessageBox::keyPressEvent(event);
-        if (!event->matches(QKeySequence::Copy)) return;
-        QClipboard* clipboard = QGuiApplication::clipboard();
-        QString copied = clipboard->text();
-        if (copied.contains(kZeroWidthSpace)) clipboard->setText(copied.remove(kZeroWidthSpace));
-    }
-};
-
 bool Show(QWidget* parent, QMessageBox::Icon icon, const std::string& text) {
-    TMessageBox box(parent);
+    QMessageBox box(parent);
     TQtMessagePresenter::Prepare(box, icon, text);
     return box.exec() == QMessageBox::Yes;
 }

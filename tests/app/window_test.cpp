@@ -71,6 +71,7 @@ private slots:
     void controls_data();
     void controls();
     void windowAndPages();
+    void neverSmallerNorMaximised();
     void tabOrder();
     void accessibleNames();
     void startWithoutSettings();
@@ -258,6 +259,28 @@ void TWindowTest::windowAndPages() {
     QCOMPARE(pages->size(), before + QSize(150, 100));
     QCOMPARE(frm.Button6->geometry(), button);
     QCOMPARE(frm.edtSourceAddr->geometry(), memo);
+}
+
+// The controls have fixed places: the window cannot be made smaller than
+// its design, and a maximise (or full screen) that a window manager offers
+// although the window has no maximise button is undone.
+void TWindowTest::neverSmallerNorMaximised() {
+    TWindowFixture f;
+    TToolsFrm& frm = f.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    const QSize designed = frm.size();
+    QCOMPARE(frm.minimumSize(), designed);
+    frm.resize(300, 200);
+    QCOMPARE(frm.size(), designed);
+    frm.resize(designed + QSize(40, 30));
+    QCOMPARE(frm.size(), designed + QSize(40, 30));
+    frm.resize(designed);
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        frm.setWindowState(state);
+        QTRY_COMPARE(frm.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), Qt::WindowStates());
+        QTRY_COMPARE(frm.size(), designed);
+        QVERIFY(frm.isVisible());
+    }
 }
 
 void TWindowTest::tabOrder() {
