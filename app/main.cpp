@@ -32,6 +32,7 @@ int main(int argc, char** argv) {
     {
         TToolsFrm window;
         ToolsFrm = &window;
+        presenter.SetMainWindow(&window);
         window.show();
         result = QApplication::exec();
     }
