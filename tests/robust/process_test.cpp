@@ -84,7 +84,7 @@ TEST(ClosedStandardStreams, TheOutputHoldsOnlyTheList) {
     const std::string out = d / "out.txt";
     for (const int closed : {0b100, 0b111, 0b110}) {
         d.Write("out.txt", "old\r\n");
-        const int status = Wait(StartCli({"merge", "--progress", "-o", out, source}, closed));
+        const int status = Wait(StartCli({"merge", "--progress", "--eol", "crlf", "-o", out, source}, closed));
         EXPECT_EQ(Describe(status), "exit 0") << "closed " << closed;
         EXPECT_EQ(ReadFile(out), Numbered(5000)) << "closed " << closed;
         EXPECT_TRUE(TempLeftovers(d).empty());
@@ -133,7 +133,7 @@ TEST_F(KilledRuns, AReplacedFileIsWholeOldOrWholeNew) {
     const std::string old = Numbered(50000, "\r\n", 1000000);
     const std::string source = d.Write("src.txt", fresh);
     const std::string out = d / "out.txt";
-    const std::vector<std::string> args{"merge", "-o", out, source};
+    const std::vector<std::string> args{"merge", "--eol", "crlf", "-o", out, source};
     d.Write("out.txt", old);
     const auto runTime = RunTime(args);
     int killed = 0, replaced = 0, betweenLinkAndRename = 0;
@@ -166,7 +166,7 @@ TEST_F(KilledRuns, EverySplitFileIsWholeOldOrWholeNew) {
     constexpr std::size_t kLines = 40000, kSize = 10000, kParts = kLines / kSize;
     const std::string source = d.Write("src.txt", Numbered(kLines));
     const std::string out = d / "out.txt";
-    const std::vector<std::string> args{"split", "--size", std::to_string(kSize), "-o", out, source};
+    const std::vector<std::string> args{"split", "--size", std::to_string(kSize), "--eol", "crlf", "-o", out, source};
     auto part = [&](std::size_t k) { return d / ("out" + std::to_string(k) + ".txt"); };
     auto oldPart = [&](std::size_t k) { return "old part " + std::to_string(k) + "\r\n"; };
     auto newPart = [&](std::size_t k) { return Numbered(kSize, "\r\n", (k - 1) * kSize); };
@@ -360,7 +360,7 @@ TEST(ConcurrentSplits, NeverMixTheirSets) {
         for (std::size_t k = 1; k <= kMostParts; ++k) ::unlink(name(k).c_str());
         pid_t pids[2];
         for (int i = 0; i < 2; ++i)
-            pids[i] = StartCli({"split", "--size", std::to_string(runs[i].size), "-o", out, source});
+            pids[i] = StartCli({"split", "--size", std::to_string(runs[i].size), "--eol", "crlf", "-o", out, source});
         for (const pid_t pid : pids) ASSERT_EQ(Describe(Wait(pid)), "exit 0");
         // The run whose first part stands must own all of its parts.
         const int last = ReadFile(name(1)) == partOf(runs[0], 1) ? 0 : 1;

@@ -1,6 +1,7 @@
-// Exclusion: every line that also stands in the exclusion file,
-// compared whole, untrimmed and without regard to letter case, is left
-// out. The exclusion file is held in a hash set; the sources stream.
+// Exclusion: every line that also stands in the exclusion file (or in
+// any of several), compared whole, untrimmed and without regard to letter
+// case, is left out. The exclusion files are held in one hash set; the
+// sources stream.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -28,45 +29,65 @@ namespace {
 // times the file for lines of 16 bytes or more.
 class ExclusionSet {
 public:
-    // Throws EFOpenError when the file cannot be opened, EReadError when
+    // Throws EFOpenError when a file cannot be opened, EReadError when
     // reading it fails.
-    ExclusionSet(const std::string& path, const RunContext& ctx)
-        : text_(ReadFileText(path, ctx.CancelFlag())), set_(ctx, text_.lines) {
+    ExclusionSet(const std::vector<std::string>& paths, const RunContext& ctx)
+        : texts_(ReadTexts(paths, ctx)), set_(ctx, LineCount(texts_)) {
         std::uint64_t i = 0;
-        for (std::string_view c : text_.chunks)
-            ForEachLine(c, [&](std::string_view line) {
-                if (++i % kCancelEvery == 0) ctx.CheckCancel();
-                set_.Insert(line);
-            });
+        for (const TFileText& text : texts_)
+            for (std::string_view c : text.chunks)
+                ForEachLine(c, [&](std::string_view line) {
+                    if (++i % kCancelEvery == 0) ctx.CheckCancel();
+                    set_.Insert(line);
+                });
     }
 
     bool Contains(std::string_view line) const noexcept { return set_.Contains(line); }
 
 private:
-    TFileText text_;  // the file's bytes, which the set views
+    static std::vector<TFileText> ReadTexts(const std::vector<std::string>& paths, const RunContext& ctx) {
+        std::vector<TFileText> texts;
+        for (const std::string& path : paths) texts.push_back(ReadFileText(path, ctx.CancelFlag()));
+        return texts;
+    }
+    static std::uint64_t LineCount(const std::vector<TFileText>& texts) {
+        std::uint64_t lines = 0;
+        for (const TFileText& t : texts) lines += t.lines;
+        return lines;
+    }
+
+    std::vector<TFileText> texts_;  // the files' bytes, which the set views
     LineSet set_;
 };
+
+// The run's exclusion files: the command line's list, or the window's one.
+std::vector<std::string> ExclusionPaths(const RunRequest& request) {
+    if (!request.exclusionPaths.empty()) return request.exclusionPaths;
+    return {request.exclusionPath};
+}
 
 }  // namespace
 
 void RunExclude(RunContext& ctx) {
     const RunRequest& request = ctx.Request();
-    const std::string& path = request.exclusionPath;  // untrimmed, as typed
+    const std::vector<std::string> paths = ExclusionPaths(request);  // untrimmed, as typed
 
-    // The exclusion file first: when it cannot be read nothing is written
+    // The exclusion files first: when one cannot be read nothing is written
     // and the failure is reported. It is never opened unless it is a regular file.
     std::unique_ptr<ExclusionSet> exclusion;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        ctx.Fail(RunStatus::ExclusionUnreadable, EFOpenError(path, SystemReason(errno)));
-        return;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ctx.Fail(RunStatus::ExclusionUnreadable, EFOpenError(path, std::string("not a regular file")));
-        return;
+    for (const std::string& path : paths) {
+        struct stat st;
+        if (::stat(path.c_str(), &st) != 0) {
+            ctx.Fail(RunStatus::ExclusionUnreadable, EFOpenError(path, SystemReason(errno)));
+            return;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            ctx.Fail(RunStatus::ExclusionUnreadable, EFOpenError(path, std::string("not a regular file")));
+            return;
+        }
     }
     try {
-        exclusion = std::make_unique<ExclusionSet>(path, ctx);
+        exclusion = std::make_unique<ExclusionSet>(paths, ctx);
     } catch (const EFileError& e) {
         ctx.Fail(RunStatus::ExclusionUnreadable, e);
         return;
