@@ -37,14 +37,15 @@ Words Complete(const std::string& folder, const std::vector<std::string>& words)
     const std::string script = scripts / "complete.sh";
     WriteFile(script, "source '" QUILLON_CLI_COMPLETION "'\nCOMP_WORDS=(" + array + ")\nCOMP_CWORD=" +
                           std::to_string(words.size() - 1) + "\n_quillon_cli\nprintf '%s\\n' \"${COMPREPLY[@]}\"\n");
-    const std::string command = "cd '" + folder + "' && bash --norc --noprofile '" + script + "'";
+    const std::string command =
+        "cd '" + folder + "' && bash --norc --noprofile '" + script + "' 2>'" + (scripts / "stderr") + "'";
     FILE* p = ::popen(command.c_str(), "r");
     EXPECT_NE(p, nullptr);
     if (!p) return {};
     std::string text;
     char buf[4096];
     for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, p)) > 0;) text.append(buf, n);
-    EXPECT_EQ(::pclose(p), 0) << command;
+    EXPECT_EQ(::pclose(p), 0) << command << "\n" << ReadFile(scripts / "stderr").value_or("");
     Words offered;
     std::istringstream lines(text);
     for (std::string line; std::getline(lines, line);)
