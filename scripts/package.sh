@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Makes the Debian package with CPack from a build, lists its control data
-# and contents, and checks them: both programs and their manual pages, the
-# desktop entry (valid, without hints), the icons, the copyright file and a
-# changelog of the package's version, the dependencies (computed from the
-# binaries, and the ones no library names), quillon-cli running from the
-# unpacked package, and lintian with no error and no warning.
+# and contents, and checks them: both programs and their manual pages,
+# quillon-cli's bash completion, the desktop entry (valid, without hints),
+# the icons, the copyright file and a changelog of the package's version,
+# the dependencies (computed from the binaries, and the ones no library
+# names), quillon-cli running from the unpacked package, and lintian with no
+# error and no warning.
 #   scripts/package.sh [PRESET]
 # PRESET is the build to package: release (the default, in build-release),
 # or dev (./test.sh --full packages the build it tested).
@@ -31,6 +32,7 @@ expected=(
   ./usr/bin/quillon-cli
   ./usr/share/man/man1/quillon.1.gz
   ./usr/share/man/man1/quillon-cli.1.gz
+  ./usr/share/bash-completion/completions/quillon-cli
   ./usr/share/doc/quillon/copyright
   ./usr/share/doc/quillon/changelog.gz
   ./usr/share/applications/quillon.desktop

@@ -27,7 +27,10 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
         return kExitUsage;
     }
     if (o.help) {
-        WriteHelp(out);
+        if (o.treatmentGiven)
+            WriteTreatmentHelp(out, o.treatment);
+        else
+            WriteHelp(out);
         return kExitOk;
     }
     if (o.version) {

@@ -22,7 +22,8 @@ constexpr std::string_view kAbout =
     "compared. A SOURCE \"-\" is standard input; a SOURCE may be a pipe\n"
     "(/dev/stdin, <(...)). Every source is read completely before anything is\n"
     "written. Lines may end with CR LF, LF or CR; a NUL byte ends a file's\n"
-    "text; a byte-order mark stays part of the first line.\n";
+    "text; a byte-order mark stays part of the first line. Every line written\n"
+    "ends with LF (with --eol crlf, CR LF: the bytes the window writes).\n";
 
 constexpr std::string_view kFailures =
     "A SOURCE that is missing, not a regular file or a pipe, or unreadable\n"
@@ -34,9 +35,9 @@ constexpr std::string_view kFailures =
     "Ctrl-C (SIGINT), SIGTERM and SIGHUP stop a run in any phase: nothing is\n"
     "written and no temporary file stays.\n"
     "\n"
-    "example: each address of two lists once, in their order, as LF lines,\n"
-    "then those of one domain:\n"
-    "  cat a.txt b.txt | quillon-cli dedupe --keep-order --eol lf - | grep '@example.com$'\n"
+    "example: each address of two lists once, in their order, then those of\n"
+    "one domain:\n"
+    "  cat a.txt b.txt | quillon-cli dedupe --keep-order - | grep '@example.com$'\n"
     "\n"
     "exit status: 0 done; 1 a source could not be read (or, with\n"
     "--skip-unreadable, none could), an output could not be written or the\n"
@@ -46,6 +47,8 @@ constexpr std::string_view kFailures =
 // The columns where the help's texts of treatments and options begin.
 constexpr std::size_t kTreatmentColumn = 11;
 constexpr std::size_t kOptionColumn = 27;
+// The help's lines are at most this long.
+constexpr std::size_t kLineWidth = 79;
 
 // One entry of a list: its name indented, its text from `column` on, each
 // of the text's lines there too.
@@ -57,6 +60,26 @@ void WriteEntry(std::ostream& out, std::string_view name, std::string_view text,
         if (c == '\n') out << std::string(column, ' ');
     }
     out << '\n';
+}
+
+// `text` with its line breaks made again, each line at most `width` long
+// where its words allow: the help of one treatment has no names before an
+// option's text, for whose length the table breaks its lines.
+std::string Rewrapped(std::string_view text, std::size_t width) {
+    std::string out, line;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        const std::size_t end = std::min(text.find_first_of(" \n", start), text.size());
+        const std::string_view word = text.substr(start, end - start);
+        start = end + 1;
+        if (word.empty()) continue;
+        if (!line.empty() && line.size() + 1 + word.size() > width) {
+            out.append(out.empty() ? "" : "\n").append(line);
+            line.clear();
+        }
+        line.append(line.empty() ? "" : " ").append(word);
+    }
+    return out.append(out.empty() || line.empty() ? "" : "\n").append(line);
 }
 
 bool NeedsOption(const tidy::TreatmentInfo& row) {
@@ -86,6 +109,17 @@ struct UsageLine {
     bool namesOutput;  // -o OUTPUT must follow
 };
 
+// The ways of running one treatment: without an option when it needs
+// none, and one for each of its variants and needed options.
+std::vector<UsageLine> UsageLinesOf(const tidy::TreatmentInfo& row) {
+    std::vector<UsageLine> lines;
+    if (!NeedsOption(row)) lines.push_back({std::string(row.name), row.writesBesideOutput});
+    for (const OptionSpec& s : OptionTable())
+        if ((s.usage == UsageRole::Variant || s.usage == UsageRole::Required) && AppliesTo(s, row.treatment))
+            lines.push_back({std::string(row.name) + " " + Form(s), row.writesBesideOutput});
+    return lines;
+}
+
 // The treatments that need no option (and write no files beside the
 // output) together, then the ways of running each treatment that its
 // options make, those that need none first.
@@ -103,17 +137,13 @@ std::vector<UsageLine> UsageLines() {
     for (const bool needing : {false, true})
         for (const tidy::TreatmentInfo& row : tidy::Treatments()) {
             if (NeedsOption(row) != needing) continue;
-            for (const OptionSpec& s : OptionTable())
-                if ((s.usage == UsageRole::Variant || s.usage == UsageRole::Required) && AppliesTo(s, row.treatment))
-                    lines.push_back({std::string(row.name) + " " + Form(s), row.writesBesideOutput});
+            for (const UsageLine& line : UsageLinesOf(row))
+                if (line.form != row.name) lines.push_back(line);
         }
     return lines;
 }
 
-}  // namespace
-
-void WriteUsage(std::ostream& out) {
-    const std::vector<UsageLine> lines = UsageLines();
+void WriteUsageLines(std::ostream& out, const std::vector<UsageLine>& lines) {
     std::size_t width = 0;
     for (const UsageLine& l : lines) width = std::max(width, l.form.size() + 1);
     const OptionSpec& output = Spec(Opt::Output);
@@ -123,6 +153,12 @@ void WriteUsage(std::ostream& out) {
         if (lines[i].namesOutput) out << output.shortName << ' ' << output.value << ' ';
         out << "[options] SOURCE...\n";
     }
+}
+
+}  // namespace
+
+void WriteUsage(std::ostream& out) {
+    WriteUsageLines(out, UsageLines());
     std::string alone;
     for (const OptionSpec& s : OptionTable())
         if (s.usage == UsageRole::Alone) alone.append(alone.empty() ? "" : " | ").append(s.longName);
@@ -130,9 +166,7 @@ void WriteUsage(std::ostream& out) {
 }
 
 void WriteUsageError(std::ostream& err, std::string_view message) {
-    err << kProgram << ": " << message << '\n';
-    WriteUsage(err);
-    err << "Try '" << kProgram << " --help' for more.\n";
+    err << kProgram << ": " << message << "; try '" << kProgram << " --help'\n";
 }
 
 void WriteHelp(std::ostream& out) {
@@ -142,6 +176,19 @@ void WriteHelp(std::ostream& out) {
     out << "\noptions:\n";
     for (const OptionSpec& s : OptionTable()) WriteEntry(out, OptionNames(s), TakenBy(s) + std::string(s.help), kOptionColumn);
     out << '\n' << kFailures;
+}
+
+void WriteTreatmentHelp(std::ostream& out, tidy::Treatment treatment) {
+    const tidy::TreatmentInfo& row = tidy::Info(treatment);
+    WriteUsageLines(out, UsageLinesOf(row));
+    out << '\n';
+    WriteEntry(out, row.name, row.help, kTreatmentColumn);
+    out << "\noptions:\n";
+    for (const OptionSpec& s : OptionTable())
+        if (s.usage != UsageRole::Alone && AppliesTo(s, treatment))
+            WriteEntry(out, OptionNames(s), Rewrapped(s.help, kLineWidth - kOptionColumn), kOptionColumn);
+    WriteEntry(out, OptionNames(Spec(Opt::Help)), "this text", kOptionColumn);
+    out << "\nSources, streams, failures and exit statuses: " << kProgram << " --help\n";
 }
 
 }  // namespace cli

@@ -22,6 +22,12 @@ constexpr std::array kOptions{
                .field = Field::SplitSize,
                .usage = UsageRole::Required,
                .help = "lines a file, a whole number of 1 or more"},
+    OptionSpec{.id = Opt::Digits,
+               .longName = "--digits",
+               .value = "N",
+               .field = Field::SplitSize,
+               .help = "the files' numbers padded with zeros\n"
+                       "to N digits (1 to 19): --digits 3 gives p001.txt"},
     OptionSpec{.id = Opt::ByDomain,
                .longName = "--by-domain",
                .field = Field::ByDomain,
@@ -43,20 +49,26 @@ constexpr std::array kOptions{
                .value = "FILE",
                .field = Field::Exclusion,
                .usage = UsageRole::Required,
-               .help = "the file of addresses to leave out"},
+               .help = "the file of addresses to leave out;\n"
+                       "given again, the lines of every one are left out",
+               .repeats = true},
     OptionSpec{.id = Opt::Keyword,
                .longName = "--keyword",
                .value = "TEXT",
                .field = Field::Keyword,
                .usage = UsageRole::Required,
-               .help = "the text whose lines are removed",
-               .missingNote = " (it may be blank)"},
+               .help = "the text whose lines are removed;\n"
+                       "given again, a line holding any one goes",
+               .missingNote = " (it may be blank)",
+               .repeats = true},
     OptionSpec{.id = Opt::Memory,
                .longName = "--memory",
                .value = "SIZE",
                .field = Field::Memory,
-               .help = "the memory the list may take\n"
-                       "(e.g. 512M, 2G; at least 1M); by default half of\n"
+               .help = "the memory the list may take,\n"
+                       "at least 1M: bytes, or K, M, G (KiB, MiB, GiB:\n"
+                       "powers of 1024), KB, MB, GB (powers of 1000), or\n"
+                       "N% of the physical memory; by default half of\n"
                        "the memory available; a longer list is sorted in\n"
                        "parts kept in temporary files (a single line is\n"
                        "held whole: one longer than a few MiB may add\n"
@@ -101,11 +113,19 @@ constexpr std::array kOptions{
                .field = Field::Report,
                .help = "a tab-separated report of every line\n"
                        "changed or dropped, with its reason"},
-    OptionSpec{.id = Opt::Eol, .longName = "--eol", .value = "crlf|lf", .help = "the line end written (default crlf)"},
+    OptionSpec{.id = Opt::Eol,
+               .longName = "--eol",
+               .value = "lf|crlf",
+               .help = "the line end written, in either case: LF\n"
+                       "(the default), or CR LF, the window's bytes"},
     OptionSpec{.id = Opt::SkipUnreadable,
                .longName = "--skip-unreadable",
                .help = "skip a SOURCE that cannot be read, with a\n"
                        "warning, instead of failing"},
+    OptionSpec{.id = Opt::Quiet,
+               .longName = "--quiet",
+               .shortName = "-q",
+               .help = "no summary line (warnings and errors stay)"},
     OptionSpec{.id = Opt::Progress, .longName = "--progress", .help = "progress lines on stderr during long runs"},
     // Not an option but the end of them; a row for its line of the help.
     OptionSpec{.id = Opt::EndOfOptions, .longName = "--", .help = "every later argument is a SOURCE"},
@@ -122,6 +142,17 @@ const OptionSpec* FindOption(std::string_view name) noexcept {
         if (s.id != Opt::EndOfOptions && (name == s.longName || (!s.shortName.empty() && name == s.shortName)))
             return &s;
     return nullptr;
+}
+
+std::vector<const OptionSpec*> MatchLongOption(std::string_view name) {
+    std::vector<const OptionSpec*> found;
+    if (name.size() < 3 || name.substr(0, 2) != "--") return found;
+    for (const OptionSpec& s : kOptions) {
+        if (s.id == Opt::EndOfOptions || !s.longName.starts_with(name)) continue;
+        if (s.longName == name) return {&s};
+        found.push_back(&s);
+    }
+    return found;
 }
 
 const OptionSpec& Spec(Opt id) noexcept {

@@ -7,14 +7,15 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "quillon/tidy/TreatmentTable.h"
 
 namespace cli {
 
 enum class Opt {
-    Output, Size, ByDomain, KeepOrder, Exclusion, Keyword, Memory, TempDir, Removed, FixDomains, DropRoles,
-    DropDisposable, DisposableList, Report, Eol, SkipUnreadable, Progress,
+    Output, Size, Digits, ByDomain, KeepOrder, Exclusion, Keyword, Memory, TempDir, Removed, FixDomains, DropRoles,
+    DropDisposable, DisposableList, Report, Eol, SkipUnreadable, Quiet, Progress,
     EndOfOptions, Help, Version
 };
 
@@ -39,6 +40,8 @@ struct OptionSpec {
     std::string_view help{};
     // Said after the option where a Required one is missing.
     std::string_view missingNote{};
+    // May be given more than once, each value adding to the others.
+    bool repeats = false;
 
     bool TakesValue() const noexcept { return !value.empty(); }
 };
@@ -48,6 +51,9 @@ std::span<const OptionSpec> OptionTable() noexcept;
 // The option spelled `name` ("--output" or "-o"), or null. "--" is none:
 // it ends the options.
 const OptionSpec* FindOption(std::string_view name) noexcept;
+// The options whose long name begins with `name` ("--exc"): the one it
+// names exactly when there is one, else every one it may abbreviate.
+std::vector<const OptionSpec*> MatchLongOption(std::string_view name);
 const OptionSpec& Spec(Opt id) noexcept;
 bool AppliesTo(const OptionSpec& spec, tidy::Treatment treatment) noexcept;
 // The option as the usage lines and the messages name it: "--size N",

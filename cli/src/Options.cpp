@@ -1,8 +1,11 @@
-// Parsing quillon-cli's command line. Hand-written: its messages say which
-// option does not fit which treatment, and where the treatment belongs.
-// Which treatment takes which option, and which it needs, the option table
-// (OptionTable.h) says.
+// Parsing quillon-cli's command line: the treatment by hand, the rest by
+// getopt_long with tables made from the option table, and messages of its
+// own that say which option does not fit which treatment, and where the
+// treatment belongs. Which treatment takes which option, and which it
+// needs, the option table (OptionTable.h) says.
 #include "Options.h"
+
+#include <getopt.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -43,8 +46,8 @@ constexpr std::string_view kTreatmentFirst = "the treatment comes first: quillon
 
 // What the arguments gave that the checks after them still read.
 struct Given {
-    std::optional<std::string> size, eol, memory;  // as given, not yet checked
-    std::vector<Opt> options;                      // every option given
+    std::optional<std::string> size, digits, eol, memory;  // as given, not yet checked
+    std::vector<Opt> options;                              // every option given
 
     bool Has(Opt id) const { return std::find(options.begin(), options.end(), id) != options.end(); }
 };
@@ -60,9 +63,10 @@ void Store(const OptionSpec& spec, const std::string& value, Options& o, Given& 
     switch (spec.id) {
         case Opt::Output: setOnce(o.output); break;
         case Opt::Size: setOnce(given.size); break;
+        case Opt::Digits: setOnce(given.digits); break;
         case Opt::ByDomain: o.byDomain = true; break;
-        case Opt::Exclusion: setOnce(o.exclusion); break;
-        case Opt::Keyword: setOnce(o.keyword); break;
+        case Opt::Exclusion: o.exclusions.push_back(value); break;
+        case Opt::Keyword: o.keywords.push_back(value); break;
         case Opt::KeepOrder: o.keepOrder = true; break;
         case Opt::Removed: setOnce(o.removed); break;
         case Opt::FixDomains: o.fixDomains = true; break;
@@ -74,6 +78,7 @@ void Store(const OptionSpec& spec, const std::string& value, Options& o, Given& 
         case Opt::SkipUnreadable: o.skipUnreadable = true; break;
         case Opt::Memory: setOnce(given.memory); break;
         case Opt::TempDir: setOnce(o.tempDir); break;
+        case Opt::Quiet: o.quiet = true; break;
         case Opt::Progress: o.progress = true; break;
         case Opt::EndOfOptions: break;  // never found as an option
         case Opt::Help: o.help = true; break;
@@ -81,64 +86,126 @@ void Store(const OptionSpec& spec, const std::string& value, Options& o, Given& 
     }
 }
 
+// "option "--e" is ambiguous: --eol, --exclusion", or null when `name` is
+// not the beginning of two options.
+std::optional<UsageError> Ambiguous(std::string_view name) {
+    const std::vector<const OptionSpec*> matches = MatchLongOption(name);
+    if (matches.size() < 2) return std::nullopt;
+    std::string names;
+    for (const OptionSpec* m : matches) names.append(names.empty() ? "" : ", ").append(m->longName);
+    return UsageError{"option " + Quote(name) + " is ambiguous: " + names};
+}
+
 // The first argument: --help or --version standing alone (false), or the
 // treatment.
 bool ReadFirst(std::string_view first, Options& o, Given& given) {
-    if (const OptionSpec* spec = FindOption(first); spec && spec->usage == UsageRole::Alone) {
-        Store(*spec, {}, o, given);
-        return false;
-    }
     if (first.size() >= 2 && first[0] == '-') {
-        if (FindOption(OptionName(first)))
+        // A long option by its beginning, a short one with its value
+        // joined ("-oFILE").
+        const std::string_view name = OptionName(first);
+        const std::vector<const OptionSpec*> matches = MatchLongOption(name);
+        const OptionSpec* spec = matches.size() == 1 ? matches[0] : FindOption(first.substr(0, 2));
+        if (spec && spec->usage == UsageRole::Alone && name == first && (matches.size() == 1 || first.size() == 2)) {
+            Store(*spec, {}, o, given);
+            return false;
+        }
+        if (spec && spec->id != Opt::EndOfOptions)
             throw UsageError{"option " + Quote(first) + " stands before the treatment; " + std::string(kTreatmentFirst)};
+        if (auto ambiguous = Ambiguous(name)) throw *ambiguous;
         throw UsageError{"unknown option " + Quote(first) + "; " + std::string(kTreatmentFirst)};
     }
     const std::optional<tidy::Treatment> treatment = tidy::ParseTreatment(first);
     if (!treatment) throw UsageError{"unknown treatment " + Quote(first)};
     o.treatment = *treatment;
+    o.treatmentGiven = true;
     return true;
 }
 
-// The arguments after the treatment: options and sources in any order.
-void ReadRest(std::span<const std::string_view> args, Options& o, Given& given) {
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        // "-" alone is a source: standard input.
-        if (optionsEnded || a.size() < 2 || a[0] != '-') {
-            o.sources.emplace_back(a);
-            continue;
-        }
-        if (a == "--") {
-            optionsEnded = true;
-            continue;
-        }
-        const std::string_view name = OptionName(a);
-        std::optional<std::string_view> inlineValue;
-        if (name.size() < a.size()) inlineValue = a.substr(name.size() + 1);
-        const OptionSpec* spec = FindOption(name);
-        if (!spec) throw UsageError{"unknown option " + Quote(a)};
-        std::string value;
-        if (spec->TakesValue()) {
-            if (inlineValue) {
-                value = std::string(*inlineValue);
-            } else {
-                if (i + 1 >= args.size()) throw UsageError{"option " + std::string(name) + " needs a value"};
-                value = std::string(args[++i]);
+// getopt_long's tables, made from the option table: each long option's
+// value is 256 plus its row, each short one its letter.
+struct GetoptTables {
+    std::vector<option> longOptions;
+    std::string shortOptions;
+
+    GetoptTables() {
+        // "-": every SOURCE is handed over in its place, whatever
+        // POSIXLY_CORRECT says; ":": a missing value is told apart.
+        shortOptions = "-:";
+        const std::span<const OptionSpec> table = OptionTable();
+        for (std::size_t i = 0; i < table.size(); ++i) {
+            const OptionSpec& s = table[i];
+            if (s.id == Opt::EndOfOptions) continue;
+            longOptions.push_back(option{s.longName.data() + 2, s.TakesValue() ? required_argument : no_argument,
+                                         nullptr, static_cast<int>(kLongBase + i)});
+            if (!s.shortName.empty()) {
+                shortOptions += s.shortName[1];
+                if (s.TakesValue()) shortOptions += ':';
             }
-        } else if (inlineValue) {
-            throw UsageError{"option " + std::string(spec->longName) + " takes no value"};
         }
+        longOptions.push_back(option{nullptr, 0, nullptr, 0});
+    }
+
+    static constexpr int kLongBase = 256;
+
+    // The row of getopt_long's value `v` (a letter or 256 + a row).
+    static const OptionSpec* Find(int v) {
+        const std::span<const OptionSpec> table = OptionTable();
+        if (v >= kLongBase) {
+            const auto i = static_cast<std::size_t>(v - kLongBase);
+            return i < table.size() ? &table[i] : nullptr;
+        }
+        for (const OptionSpec& s : table)
+            if (!s.shortName.empty() && s.shortName[1] == v) return &s;
+        return nullptr;
+    }
+};
+
+// The arguments after the treatment (args[0]), as getopt_long reads them:
+// options and sources in any order.
+void ReadRest(std::vector<char*> args, Options& o, Given& given) {
+    static const GetoptTables tables;
+    const int argc = static_cast<int>(args.size());
+    args.push_back(nullptr);
+    // getopt_long keeps its place in globals: 0 starts it afresh.
+    optind = 0;
+    opterr = 0;
+    for (;;) {
+        const int c = ::getopt_long(argc, args.data(), tables.shortOptions.c_str(), tables.longOptions.data(), nullptr);
+        if (c == -1) break;
+        if (c == 1) {  // a SOURCE, "-" alone among them
+            o.sources.emplace_back(optarg);
+            continue;
+        }
+        // The argument getopt_long just went past.
+        const std::string_view arg = optind > 0 && optind <= argc ? args[static_cast<std::size_t>(optind) - 1] : "";
+        if (c == ':') {
+            const OptionSpec* spec = GetoptTables::Find(optopt);
+            const std::string name = optopt < GetoptTables::kLongBase || !spec ? std::string("-") + static_cast<char>(optopt)
+                                                                              : std::string(spec->longName);
+            throw UsageError{"option " + name + " needs a value"};
+        }
+        if (c == '?') {
+            if (optopt >= GetoptTables::kLongBase)
+                throw UsageError{"option " + std::string(GetoptTables::Find(optopt)->longName) + " takes no value"};
+            if (optopt != 0) throw UsageError{"unknown option " + Quote(std::string("-") + static_cast<char>(optopt))};
+            if (auto ambiguous = Ambiguous(OptionName(arg))) throw *ambiguous;
+            throw UsageError{"unknown option " + Quote(arg)};
+        }
+        const OptionSpec* spec = GetoptTables::Find(c);
+        if (!spec) throw UsageError{"unknown option " + Quote(arg)};
         if (!AppliesTo(*spec, o.treatment))
             throw UsageError{"option " + std::string(spec->longName) + " does not apply to " +
                              std::string(tidy::TreatmentName(o.treatment))};
-        Store(*spec, value, o, given);
+        Store(*spec, spec->TakesValue() ? std::string(optarg) : std::string(), o, given);
     }
+    // What follows "--" is all SOURCEs.
+    for (int i = optind; i < argc; ++i) o.sources.emplace_back(args[static_cast<std::size_t>(i)]);
 }
 
 LineEnd ParseEol(const std::string& text) {
-    if (text == "crlf") return LineEnd::CrLf;
-    if (text == "lf") return LineEnd::Lf;
+    const std::string upper = UpperCaseAscii(text);
+    if (upper == "CRLF") return LineEnd::CrLf;
+    if (upper == "LF") return LineEnd::Lf;
     throw UsageError{"--eol takes lf or crlf, not " + Quote(text)};
 }
 
@@ -150,6 +217,17 @@ std::uint64_t ParseMemory(const std::string& text, bool keepOrder) {
     // no part to spill.
     if (keepOrder) throw UsageError{"option --memory does not apply to dedupe --keep-order"};
     return *bytes;
+}
+
+// The digits of split's numbers: a whole number of 1 to 19 (the digits
+// of the largest number of files).
+int ParseDigits(const std::string& text, const Options& o) {
+    if (o.byDomain) throw UsageError{"option --digits does not apply to split --by-domain"};
+    std::int64_t n = 0;
+    constexpr std::int64_t kMost = std::numeric_limits<std::int64_t>::digits10 + 1;
+    if (!TryParseInt(text, n) || n < 1 || n > kMost)
+        throw UsageError{"--digits must be a whole number from 1 to " + std::to_string(kMost) + ": " + Quote(text)};
+    return static_cast<int>(n);
 }
 
 // A whole number of 1 or more that fits the split size.
@@ -248,8 +326,9 @@ void Check(Options& o, const Given& given, int standardOutput) {
     CheckSources(o);
     CheckRequired(o, given);
     if (given.size) o.size = ParseSize(*given.size);
-    if (o.exclusion)
-        if (const auto problem = tidy::CheckExclusion(*o.exclusion)) throw UsageError{ProblemText(*problem)};
+    if (given.digits) o.digits = ParseDigits(*given.digits, o);
+    for (const std::string& exclusion : o.exclusions)
+        if (const auto problem = tidy::CheckExclusion(exclusion)) throw UsageError{ProblemText(*problem)};
     CheckExtraOutputs(o, standardOutput);
 }
 
@@ -267,14 +346,13 @@ std::string Quote(std::string_view s) {
 }
 
 Options Parse(int argc, char** argv, int standardOutput) {
-    std::vector<std::string_view> args;
-    for (int i = 1; i < argc; ++i) args.emplace_back(argv[i]);
-    if (args.empty()) throw UsageError{"no treatment given"};
+    if (argc < 2) throw UsageError{"no treatment given"};
     Options o;
     Given given;
     // --help and --version stand alone or after the treatment.
-    if (!ReadFirst(args[0], o, given)) return o;
-    ReadRest(std::span(args).subspan(1), o, given);
+    if (!ReadFirst(argv[1], o, given)) return o;
+    // The treatment stands where getopt_long expects the program's name.
+    ReadRest(std::vector<char*>(argv + 1, argv + argc), o, given);
     if (o.help || o.version) return o;
     Check(o, given, standardOutput);
     return o;

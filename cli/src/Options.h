@@ -1,7 +1,8 @@
 #pragma once
 // quillon-cli's command line: the treatment first, then its options and
-// sources in any order. Parse throws UsageError with the message shown
-// before the usage.
+// sources in any order, as getopt_long reads them (-oFILE, --output=FILE,
+// a long option by any unambiguous beginning, "--" ending the options).
+// Parse throws UsageError with the one line that names the problem.
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -24,9 +25,10 @@ struct Options {
     tidy::Treatment treatment = tidy::Treatment::Merge;
     std::optional<std::string> output;  // "-" (or none, but for split): standard output
     std::int64_t size = 0;
+    int digits = 0;  // split: the numbers padded to this many digits; 0: not padded
     bool byDomain = false;
-    std::optional<std::string> exclusion;
-    std::optional<std::string> keyword;
+    std::vector<std::string> exclusions;  // every --exclusion, in order
+    std::vector<std::string> keywords;    // every --keyword, in order
     bool keepOrder = false;
     std::optional<std::string> removed;
     bool fixDomains = false;
@@ -34,12 +36,15 @@ struct Options {
     bool dropDisposable = false;
     std::optional<std::string> disposableList;
     std::optional<std::string> report;
-    LineEnd lineEnd = LineEnd::CrLf;
+    LineEnd lineEnd = LineEnd::Lf;  // the window writes CR LF; a shell's tools expect LF
     bool skipUnreadable = false;
     std::uint64_t memory = 0;  // 0: the default budget
     std::optional<std::string> tempDir;
     bool progress = false;
+    bool quiet = false;
     bool help = false;
+    // --help after a treatment: that treatment's help only.
+    bool treatmentGiven = false;
     bool version = false;
     std::vector<std::string> sources;
 };

@@ -37,6 +37,27 @@ void WriteWarnings(std::ostream& err, const tidy::RunResult& r) {
             << n.ignored << " bytes after it were ignored\n";
 }
 
+// After a split: numbered files of an earlier split that this one left.
+void WriteLeftovers(std::ostream& err, const tidy::RunResult& r) {
+    if (r.status != tidy::RunStatus::Done || !r.leftoverParts) return;
+    const tidy::LeftoverParts& l = *r.leftoverParts;
+    err << kProgram << ": warning: ";
+    if (l.count == 1)
+        err << "the numbered file " << Quote(l.first)
+            << " of an earlier split remains beside the new ones; it is not part of this split\n";
+    else
+        err << l.count << " numbered files of an earlier split remain beside the new ones, " << Quote(l.first) << " to "
+            << Quote(l.last) << "; they are not part of this split\n";
+}
+
+// The keywords of delete as the summary names them: (keyword "QQ"),
+// (keywords "QQ", "X").
+std::string KeywordsNote(const tidy::RunResult& r) {
+    std::string note = r.keywords.size() > 1 ? " (keywords " : " (keyword ";
+    for (std::size_t i = 0; i < r.keywords.size(); ++i) note.append(i == 0 ? "" : ", ").append(Quote(r.keywords[i]));
+    return note + ")";
+}
+
 // clean's second line: "changed 3, dropped 2: unwrapped 2, domain-case 1,
 // invalid:local 2", each reason that applied with its count.
 void WriteCleanCounts(std::ostream& err, const tidy::RunResult& r) {
@@ -70,14 +91,14 @@ void WriteSummary(std::ostream& err, const Options& o, const tidy::RunResult& r,
     if (r.namesShortened > 0)
         err << " (" << Plural(r.namesShortened, "name", "names") << " shortened: "
             << (r.namesShortened == 1 ? "a domain too long" : "domains too long") << " for a file name)";
-    if (tidy::Has(info.fields, tidy::Field::Keyword)) err << " (keyword " << Quote(r.keyword) << ")";
+    if (tidy::Has(info.fields, tidy::Field::Keyword)) err << KeywordsNote(r);
     err << '\n';
     if (tidy::Has(info.fields, tidy::Field::Report)) WriteCleanCounts(err, r);
 }
 
 void WriteWriteFailure(std::ostream& err, const tidy::RunResult& r, bool toStandardOutput) {
     const tidy::FileFailure& f = *r.failure;
-    err << kProgram << ": error: cannot write " << Where(f.path) << ": " << EscapeControls(f.reason);
+    err << kProgram << ": error: cannot write " << Where(f.givenPath) << ": " << EscapeControls(f.reason);
     if (r.filesWritten + r.streamsWritten == 0)
         err << "; " << Unchanged(toStandardOutput) << '\n';
     else if (r.streamsWritten == 0)
@@ -90,9 +111,10 @@ void WriteWriteFailure(std::ostream& err, const tidy::RunResult& r, bool toStand
 
 int Report(std::ostream& err, const Options& o, const tidy::RunResult& r, bool toStandardOutput, int standardOutput) {
     WriteWarnings(err, r);
+    WriteLeftovers(err, r);
     switch (r.status) {
         case tidy::RunStatus::Done:
-            WriteSummary(err, o, r, toStandardOutput, standardOutput);
+            if (!o.quiet) WriteSummary(err, o, r, toStandardOutput, standardOutput);
             return kExitOk;
         case tidy::RunStatus::WriteFailed:
             WriteWriteFailure(err, r, toStandardOutput);
@@ -102,13 +124,13 @@ int Report(std::ostream& err, const Options& o, const tidy::RunResult& r, bool t
             return kExitFailed;
         case tidy::RunStatus::ReadFailed: {
             const tidy::FileFailure& f = *r.failure;
-            err << kProgram << ": error: cannot read " << Where(f.path) << ": " << EscapeControls(f.reason) << "; "
+            err << kProgram << ": error: cannot read " << Where(f.givenPath) << ": " << EscapeControls(f.reason) << "; "
                 << Unchanged(toStandardOutput) << '\n';
             return kExitFailed;
         }
         case tidy::RunStatus::ExclusionUnreadable: {
             const tidy::FileFailure& f = *r.failure;
-            err << kProgram << ": error: cannot read the exclusion file " << Quote(f.path) << ": "
+            err << kProgram << ": error: cannot read the exclusion file " << Quote(f.givenPath) << ": "
                 << EscapeControls(f.reason) << "; nothing written\n";
             return kExitFailed;
         }

@@ -8,9 +8,10 @@ tidy::RunRequest BuildRequest(const Options& o, StdStreams streams, const std::a
     request.sources = o.sources;
     request.output = o.output.value_or("-");
     request.splitSize = o.size;
+    request.splitDigits = o.digits;
     request.byDomain = o.byDomain;
-    if (o.exclusion) request.exclusionPath = *o.exclusion;
-    if (o.keyword) request.keyword = *o.keyword;
+    request.exclusionPaths = o.exclusions;
+    request.keywords = o.keywords;
     request.keepOrder = o.keepOrder;
     if (o.removed) request.removedPath = *o.removed;
     request.fixDomains = o.fixDomains;

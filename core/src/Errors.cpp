@@ -21,24 +21,24 @@ std::string Quoted(const char* head, const std::string& path, const std::string&
 
 EFOpenError::EFOpenError(const std::string& path, int code)
     : EFileError(Quoted("Cannot open file", AbsolutePath(path), SystemReason(code)), AbsolutePath(path),
-                 SystemReason(code), code) {}
+                 SystemReason(code), code, path) {}
 
 EFOpenError::EFOpenError(const std::string& path, const std::string& reason)
-    : EFileError(Quoted("Cannot open file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0) {}
+    : EFileError(Quoted("Cannot open file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0, path) {}
 
 EFCreateError::EFCreateError(const std::string& path, int code)
     : EFileError(Quoted("Cannot create file", AbsolutePath(path), SystemReason(code)), AbsolutePath(path),
-                 SystemReason(code), code) {}
+                 SystemReason(code), code, path) {}
 
 EFCreateError::EFCreateError(const std::string& path, const std::string& reason)
-    : EFileError(Quoted("Cannot create file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0) {}
+    : EFileError(Quoted("Cannot create file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0, path) {}
 
 EReadError::EReadError(const std::string& path, int code)
     : EFileError(Quoted("Cannot read file", AbsolutePath(path), SystemReason(code)), AbsolutePath(path),
-                 SystemReason(code), code) {}
+                 SystemReason(code), code, path) {}
 
 EReadError::EReadError(const std::string& path, const std::string& reason)
-    : EFileError(Quoted("Cannot read file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0) {}
+    : EFileError(Quoted("Cannot read file", AbsolutePath(path), reason), AbsolutePath(path), reason, 0, path) {}
 
 EReadError::EReadError(const StreamName& name, int code)
     : EFileError(Quoted("Cannot read file", name.text, SystemReason(code)), name.text, SystemReason(code), code) {}
@@ -50,7 +50,7 @@ EWriteError::EWriteError(const StreamName& name, int code)
     : EFileError("Stream write error", name.text, SystemReason(code), code) {}
 
 EWriteError::EWriteError(const std::string& path, int code)
-    : EFileError("Stream write error", AbsolutePath(path), SystemReason(code), code) {}
+    : EFileError("Stream write error", AbsolutePath(path), SystemReason(code), code, path) {}
 
 EWriteError::EWriteError(const std::string& path, const std::string& reason, int code)
-    : EFileError("Stream write error", AbsolutePath(path), reason, code) {}
+    : EFileError("Stream write error", AbsolutePath(path), reason, code, path) {}

@@ -34,11 +34,14 @@ CliRun Cli(std::vector<std::string> args, const std::atomic<bool>* interrupted =
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
-// A usage error: exit 2, the message, then the usage on stderr.
+// A usage error: exit 2, and on stderr one line that holds the message
+// and says where the help is.
 void ExpectUsage(const CliRun& r, const std::string& message) {
     EXPECT_EQ(r.code, 2);
     EXPECT_TRUE(Contains(r.err, message)) << r.err;
-    EXPECT_TRUE(Contains(r.err, "usage: quillon-cli group|sort|merge|dedupe|clean [options] SOURCE...")) << r.err;
+    EXPECT_EQ(r.err.rfind("quillon-cli: ", 0), 0u) << r.err;
+    EXPECT_TRUE(r.err.ends_with("; try 'quillon-cli --help'\n")) << r.err;
+    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << r.err;
     EXPECT_EQ(r.out, "");
 }
 
@@ -64,7 +67,63 @@ TEST_F(CliTest, HelpAndVersionGoToStdout) {
     const auto v = Cli({"--version"});
     EXPECT_EQ(v.code, 0);
     EXPECT_EQ(v.out, std::string("quillon-cli ") + QUILLON_VERSION_TEXT + "\n");
-    EXPECT_EQ(Cli({"sort", "--help"}).code, 0);
+    // Standing alone, by their beginnings too.
+    EXPECT_EQ(Cli({"--he"}).out, Cli({"--help"}).out);
+    EXPECT_EQ(Cli({"--vers"}).out, v.out);
+    ExpectUsage(Cli({"--"}), "unknown option \"--\"");
+}
+
+// "quillon-cli TREATMENT --help": that treatment's usage lines, its help
+// and the options it takes, and no other's.
+TEST_F(CliTest, TreatmentHelpShowsItsOwnOptionsOnly) {
+    const std::string general = Cli({"--help"}).out;
+    for (const tidy::TreatmentInfo& row : tidy::Treatments()) {
+        SCOPED_TRACE(row.name);
+        const std::string name(row.name);
+        for (const char* h : {"--help", "-h", "--hel"}) {
+            const auto r = Cli({name, h});
+            EXPECT_EQ(r.code, 0);
+            EXPECT_EQ(r.err, "");
+            EXPECT_EQ(r.out, Cli({name, "--help"}).out);
+        }
+        const std::string help = Cli({name, "--help"}).out;
+        EXPECT_EQ(help.rfind("usage: quillon-cli " + name + " ", 0), 0u) << help;
+        EXPECT_NE(help, general);
+        // Its help, joined as the text of the table is.
+        std::string text(row.help);
+        for (std::size_t at; (at = text.find('\n')) != std::string::npos;) text.replace(at, 1, " ");
+        std::string shown = help;
+        for (std::size_t at; (at = shown.find("\n           ")) != std::string::npos;) shown.replace(at, 12, " ");
+        EXPECT_TRUE(Contains(shown, "\n  " + name + "  ")) << help;
+        EXPECT_TRUE(Contains(shown, text)) << text;
+        for (const tidy::TreatmentInfo& other : tidy::Treatments()) {
+            if (other.name == row.name) continue;
+            EXPECT_FALSE(Contains(help, "quillon-cli " + std::string(other.name) + " "));
+        }
+        // Each option listed where it applies: "  --size N", "  -o, --output OUTPUT".
+        const struct {
+            tidy::Field field;
+            const char* entry;
+        } options[] = {
+            {tidy::Field::SplitSize, "\n  --size N "}, {tidy::Field::SplitSize, "\n  --digits N "},
+            {tidy::Field::ByDomain, "\n  --by-domain "}, {tidy::Field::KeepOrder, "\n  --keep-order "},
+            {tidy::Field::Exclusion, "\n  --exclusion FILE "}, {tidy::Field::Keyword, "\n  --keyword TEXT "},
+            {tidy::Field::Memory, "\n  --memory SIZE "}, {tidy::Field::Memory, "\n  --temp-dir DIR "},
+            {tidy::Field::Removed, "\n  --removed FILE "}, {tidy::Field::FixDomains, "\n  --fix-domains "},
+            {tidy::Field::DropRoles, "\n  --drop-roles "}, {tidy::Field::DropDisposable, "\n  --drop-disposable "},
+            {tidy::Field::DisposableList, "\n  --disposable-list FILE "}, {tidy::Field::Report, "\n  --report FILE "},
+            {tidy::Field::None, "\n  -o, --output OUTPUT "}, {tidy::Field::None, "\n  --eol lf|crlf "},
+            {tidy::Field::None, "\n  -q, --quiet "}, {tidy::Field::None, "\n  --skip-unreadable "},
+            {tidy::Field::None, "\n  -h, --help "},
+        };
+        for (const auto& o : options)
+            EXPECT_EQ(Contains(help, o.entry), o.field == tidy::Field::None || tidy::Has(row.fields, o.field))
+                << o.entry << "\n" << help;
+        for (std::size_t at = 0, end; at < help.size(); at = end + 1) {
+            end = help.find('\n', at);
+            EXPECT_LE(end - at, 79u) << help.substr(at, end - at);
+        }
+    }
 }
 
 // The help lists every treatment of the treatment table with its help.
@@ -126,6 +185,53 @@ TEST_F(CliTest, CleanTakesItsOptionsAndCountsItsReasons) {
     ExpectUsage(Cli({"clean", "--removed", report, "--report", report, "-o", out, dirty}),
                 "--report names the file of --removed");
     ExpectUsage(Cli({"clean", "--disposable-list", " ", "-o", out, dirty}), "the path of --disposable-list is blank");
+}
+
+// ---- line ends ----
+
+// By default every line ends with LF; with --eol crlf the bytes are those
+// the window writes (the engine's run of the window's request).
+TEST_F(CliTest, LfByDefaultAndTheWindowsBytesWithEolCrlf) {
+    const std::string ex = d.Write("ex.txt", "b@y.com\r\n");
+    for (const tidy::TreatmentInfo& row : tidy::Treatments()) {
+        SCOPED_TRACE(row.name);
+        tidy::RunRequest window = Request(row.treatment, {a, b}, d / "window.txt");
+        std::vector<std::string> args{std::string(row.name), a, b};
+        if (row.treatment == tidy::Treatment::Split) {
+            window.splitSize = 3;
+            args.insert(args.end(), {"--size", "3"});
+        }
+        if (row.treatment == tidy::Treatment::Exclude) {
+            window.exclusionPath = ex;
+            args.insert(args.end(), {"--exclusion", ex});
+        }
+        if (row.treatment == tidy::Treatment::Delete) {
+            window.keyword = "qq";
+            args.insert(args.end(), {"--keyword", "qq"});
+        }
+        ASSERT_EQ(tidy::Run(window).status, tidy::RunStatus::Done);
+        auto written = [&](const std::string& output) {
+            if (row.treatment != tidy::Treatment::Split) return ReadFile(output).value_or("<none>");
+            const std::string stem = output.substr(0, output.size() - 4);
+            std::string parts;
+            for (int k = 1; k <= 3; ++k) parts += ReadFile(stem + std::to_string(k) + ".txt").value_or("<none>") + "|";
+            return parts;
+        };
+        const std::string windowBytes = written(d / "window.txt");
+        ASSERT_NE(windowBytes.find("\r\n"), std::string::npos);
+
+        std::vector<std::string> crlf = args;
+        crlf.insert(crlf.end(), {"--eol", "crlf", "-o", d / "crlf.txt"});
+        ASSERT_EQ(Cli(crlf).code, 0);
+        EXPECT_EQ(written(d / "crlf.txt"), windowBytes);
+
+        std::vector<std::string> lf = args;
+        lf.insert(lf.end(), {"-o", d / "lf.txt"});
+        ASSERT_EQ(Cli(lf).code, 0);
+        std::string expected = windowBytes;
+        for (std::size_t at; (at = expected.find("\r\n")) != std::string::npos;) expected.replace(at, 2, "\n");
+        EXPECT_EQ(written(d / "lf.txt"), expected);
+    }
 }
 
 // ---- usage errors (exit 2) ----
@@ -212,7 +318,7 @@ TEST_F(CliTest, ExclusionMustBeGivenAndNotBlankKeywordMayBeBlank) {
     ExpectUsage(Cli({"delete", "-o", out, a}), "delete needs --keyword TEXT");
     const auto r = Cli({"delete", "--keyword", "  ", "-o", out, a});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(ReadFile(out), Crlf({"b@y.com", "A@x.com", "a@X.com", "", "c@qq.com"}));
+    EXPECT_EQ(ReadFile(out), Lf({"b@y.com", "A@x.com", "a@X.com", "", "c@qq.com"}));
     EXPECT_TRUE(Contains(r.err, "(keyword \"\")")) << r.err;
 }
 
@@ -223,28 +329,28 @@ TEST_F(CliTest, MergeWritesAndSummarises) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "quillon-cli: merge: 7 lines read, 7 lines written, 1 file written\n");
-    EXPECT_EQ(ReadFile(out), Crlf({"b@y.com", "A@x.com", "a@X.com", "", "c@qq.com", "z@QQ.com", "b@Y.COM"}));
+    EXPECT_EQ(ReadFile(out), Lf({"b@y.com", "A@x.com", "a@X.com", "", "c@qq.com", "z@QQ.com", "b@Y.COM"}));
 }
 
 TEST_F(CliTest, GroupSortDedupe) {
     const auto g = Cli({"group", "-o", out, b});
     EXPECT_EQ(g.code, 0);
-    EXPECT_EQ(ReadFile(out), Crlf({"z@QQ.com", "b@Y.COM"}));
+    EXPECT_EQ(ReadFile(out), Lf({"z@QQ.com", "b@Y.COM"}));
     EXPECT_EQ(g.err, "quillon-cli: group: 2 lines read, 2 lines written, 1 file written\n");
 
     const auto s = Cli({"sort", "--output", out, b, a});
     EXPECT_EQ(s.code, 0);
     const auto sorted = *ReadFile(out);
-    EXPECT_EQ(sorted.substr(0, 2), "\r\n");
-    EXPECT_TRUE(Contains(sorted, "z@QQ.com\r\n"));
-    EXPECT_EQ(sorted.size(), 58u);  // 7 lines of 44 bytes, each with CR LF
+    EXPECT_EQ(sorted.substr(0, 1), "\n");
+    EXPECT_TRUE(Contains(sorted, "z@QQ.com\n"));
+    EXPECT_EQ(sorted.size(), 51u);  // 7 lines of 44 bytes, each with LF
 
     const auto dd = Cli({"dedupe", "--output=" + out, a, b});
     EXPECT_EQ(dd.code, 0);
     EXPECT_EQ(dd.err, "quillon-cli: dedupe: 7 lines read, 5 lines written, 2 removed, 1 file written\n");
     const auto text = *ReadFile(out);
-    EXPECT_EQ(text.substr(0, 2), "\r\n");
-    EXPECT_TRUE(Contains(text, "\r\nc@qq.com\r\n"));
+    EXPECT_EQ(text.substr(0, 1), "\n");
+    EXPECT_TRUE(Contains(text, "\nc@qq.com\n"));
 }
 
 // Group, sort and dedupe take a memory budget and a spill folder: a list
@@ -280,12 +386,12 @@ TEST_F(CliTest, SplitWritesNumberedFiles) {
     const auto r = Cli({"split", "--size", "3", "-o", d / "part.csv", a, b});
     EXPECT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "quillon-cli: split: 7 lines read, 7 lines written, 3 files written\n");
-    EXPECT_EQ(ReadFile(d / "part1.txt"), Crlf({"b@y.com", "A@x.com", "a@X.com"}));
-    EXPECT_EQ(ReadFile(d / "part2.txt"), Crlf({"", "c@qq.com", "z@QQ.com"}));
-    EXPECT_EQ(ReadFile(d / "part3.txt"), Crlf({"b@Y.COM"}));
+    EXPECT_EQ(ReadFile(d / "part1.txt"), Lf({"b@y.com", "A@x.com", "a@X.com"}));
+    EXPECT_EQ(ReadFile(d / "part2.txt"), Lf({"", "c@qq.com", "z@QQ.com"}));
+    EXPECT_EQ(ReadFile(d / "part3.txt"), Lf({"b@Y.COM"}));
     EXPECT_FALSE(Exists(d / "part.csv"));
     EXPECT_EQ(Cli({"split", "--size=+2", "-o", d / "p", b}).code, 0);
-    EXPECT_EQ(ReadFile(d / "p1.txt"), Crlf({"z@QQ.com", "b@Y.COM"}));
+    EXPECT_EQ(ReadFile(d / "p1.txt"), Lf({"z@QQ.com", "b@Y.COM"}));
 }
 
 // A domain too long for a file name gets a shortened one, and the summary
@@ -305,17 +411,17 @@ TEST_F(CliTest, ExcludeAndDelete) {
     const auto ex = d.Write("ex.txt", "B@Y.com\nc@qq.com\n");
     const auto e = Cli({"exclude", "--exclusion", ex, "-o", out, a, b});
     EXPECT_EQ(e.code, 0);
-    EXPECT_EQ(ReadFile(out), Crlf({"A@x.com", "a@X.com", "", "z@QQ.com"}));
+    EXPECT_EQ(ReadFile(out), Lf({"A@x.com", "a@X.com", "", "z@QQ.com"}));
     EXPECT_EQ(e.err, "quillon-cli: exclude: 7 lines read, 4 lines written, 3 removed, 1 file written\n");
 
     const auto k = Cli({"delete", "--keyword", " qq ", "-o", out, a, b});
     EXPECT_EQ(k.code, 0);
-    EXPECT_EQ(ReadFile(out), Crlf({"b@y.com", "A@x.com", "a@X.com", "", "b@Y.COM"}));
+    EXPECT_EQ(ReadFile(out), Lf({"b@y.com", "A@x.com", "a@X.com", "", "b@Y.COM"}));
     EXPECT_EQ(k.err, "quillon-cli: delete: 7 lines read, 5 lines written, 2 removed, 1 file written (keyword \"QQ\")\n");
 
     // Only the blank line holds no "@".
     EXPECT_EQ(Cli({"delete", "--keyword=@", "-o", out, a, b}).code, 0);
-    EXPECT_EQ(ReadFile(out), Crlf({""}));
+    EXPECT_EQ(ReadFile(out), Lf({""}));
 }
 
 TEST_F(CliTest, SkippedSourcesAreWarnedAboutOneALine) {
@@ -332,7 +438,7 @@ TEST_F(CliTest, OptionsMayFollowSourcesAndDoubleDashEndsThem) {
     const auto dash = d.Write("-dash.txt", "d@x.com\r\n");
     const auto r = Cli({"merge", b, "-o", out, "--", dash});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_EQ(ReadFile(out), Crlf({"z@QQ.com", "b@Y.COM", "d@x.com"}));
+    EXPECT_EQ(ReadFile(out), Lf({"z@QQ.com", "b@Y.COM", "d@x.com"}));
 }
 
 TEST_F(CliTest, OutputMayBeASource) {
@@ -340,9 +446,9 @@ TEST_F(CliTest, OutputMayBeASource) {
     EXPECT_EQ(r.code, 0);
     EXPECT_EQ(r.err, "quillon-cli: sort: 7 lines read, 7 lines written, 1 file written\n");
     const auto text = *ReadFile(b);
-    EXPECT_EQ(text.size(), 58u);
-    EXPECT_EQ(text.substr(0, 2), "\r\n");
-    EXPECT_EQ(text.substr(text.size() - 10), "z@QQ.com\r\n");
+    EXPECT_EQ(text.size(), 51u);
+    EXPECT_EQ(text.substr(0, 1), "\n");
+    EXPECT_EQ(text.substr(text.size() - 9), "z@QQ.com\n");
 }
 
 TEST_F(CliTest, ProgressLinesOnStderr) {

@@ -41,42 +41,61 @@ struct ShellCase {
     // Files of the folder afterwards: the bytes, or nullopt for none.
     std::map<std::string, std::optional<std::string>> files;
     bool processOnly = false;  // names the process's own descriptors (/dev/stdout)
+    bool wholeErr = false;     // errPart is the whole of standard error
+    // Files of the folder before the run, beside those every case has.
+    std::map<std::string, std::string> before = {};
 };
 
 const char kA[] = "b@y.com\r\nA@x.com\na@X.com\r\n\r\nc@qq.com\r\n";
 const char kB[] = "z@QQ.com\rb@Y.COM";
 const char kRepeats[] = "c\r\nb\r\nc\r\na\r\nb\r\nc\r\n";
 const char kTreatmentFirst[] = "the treatment comes first: quillon-cli TREATMENT [options] SOURCE...";
+const char kTryHelp[] = "; try 'quillon-cli --help'\n";
+
+// The numbered files "p<from>.txt" to "p<to>.txt" of an earlier split,
+// in `folder` ("" or "sub/").
+// A list longer than a memory budget of 1M: sorting it needs the spill folder.
+std::string Spillable() {
+    std::string many;
+    for (int i = 0; i < 60000; ++i) many += "user" + std::to_string((i * 7919) % 60000) + "@example.com\n";
+    return many;
+}
+
+std::map<std::string, std::string> EarlierParts(int from, int to, const std::string& folder = "") {
+    std::map<std::string, std::string> parts;
+    for (int k = from; k <= to; ++k) parts[folder + "p" + std::to_string(k) + ".txt"] = "old " + std::to_string(k) + "\n";
+    return parts;
+}
 
 const ShellCase kCases[] = {
     // ---- standard output and input ----
     {"NoOutputIsStandardOutput", {"merge", "a.txt", "b.txt"}, "",
-     Crlf({"b@y.com", "A@x.com", "a@X.com", "", "c@qq.com", "z@QQ.com", "b@Y.COM"}), 0,
+     Lf({"b@y.com", "A@x.com", "a@X.com", "", "c@qq.com", "z@QQ.com", "b@Y.COM"}), 0,
      "quillon-cli: merge: 7 lines read, 7 lines written to standard output\n", {}},
-    {"DashOutputIsStandardOutput", {"sort", "-o", "-", "b.txt"}, "", Crlf({"b@Y.COM", "z@QQ.com"}), 0,
+    {"DashOutputIsStandardOutput", {"sort", "-o", "-", "b.txt"}, "", Lf({"b@Y.COM", "z@QQ.com"}), 0,
      "2 lines written to standard output", {{"-", std::nullopt}}},
-    {"DevStdoutIsStandardOutputAndAppends", {"merge", "-o", "/dev/stdout", "b.txt"}, "", Crlf({"z@QQ.com", "b@Y.COM"}), 0,
+    {"DevStdoutIsStandardOutputAndAppends", {"merge", "-o", "/dev/stdout", "b.txt"}, "", Lf({"z@QQ.com", "b@Y.COM"}), 0,
      "2 lines written to standard output", {}, true},
     {"DashSourceIsStandardInput", {"merge", "-", "b.txt", "--eol", "lf"}, "x@y\r\nw@v", "x@y\nw@v\nz@QQ.com\nb@Y.COM\n", 0,
      "4 lines read", {{"-", std::nullopt}}},
-    {"StandardInputIsReadOncePerRun", {"merge", "-", "b.txt", "-"}, "q@r\n", Crlf({"q@r", "z@QQ.com", "b@Y.COM"}), 0,
+    {"StandardInputIsReadOncePerRun", {"merge", "-", "b.txt", "-"}, "q@r\n", Lf({"q@r", "z@QQ.com", "b@Y.COM"}), 0,
      "3 lines read", {}},
-    {"DevStdinIsStandardInput", {"merge", "/dev/stdin", "-"}, "q@r\n", Crlf({"q@r"}), 0, "1 line read", {}, true},
+    {"DevStdinIsStandardInput", {"merge", "/dev/stdin", "-"}, "q@r\n", Lf({"q@r"}), 0, "1 line read", {}, true},
     {"OutputFileStaysAFile", {"merge", "-o", "out.txt", "b.txt"}, "", "", 0, "2 lines written, 1 file written",
-     {{"out.txt", Crlf({"z@QQ.com", "b@Y.COM"})}}},
+     {{"out.txt", Lf({"z@QQ.com", "b@Y.COM"})}}},
 
     // ---- strict sources ----
     {"MissingSourceFailsAndWritesNothing", {"merge", "-o", "old.txt", "a.txt", "missing.txt"}, "", "", 1,
-     "quillon-cli: error: cannot read \"{d}/missing.txt\": No such file or directory; no file was changed\n",
+     "quillon-cli: error: cannot read \"missing.txt\": No such file or directory; no file was changed\n",
      {{"old.txt", "old\r\n"}}},
     {"MissingSourceBeforeStandardOutput", {"merge", "a.txt", "-", "missing.txt"}, "x\n", "", 1,
-     "cannot read \"{d}/missing.txt\": No such file or directory; nothing was written\n", {}},
+     "cannot read \"missing.txt\": No such file or directory; nothing was written\n", {}},
     {"DeviceSourceFails", {"merge", "a.txt", "/dev/zero"}, "", "", 1,
      "cannot read \"/dev/zero\": not a regular file or a pipe", {}},
     {"DirectorySourceFails", {"sort", "-o", "old.txt", "folder", "a.txt"}, "", "", 1,
-     "cannot read \"{d}/folder\": not a regular file or a pipe", {{"old.txt", "old\r\n"}}},
+     "cannot read \"folder\": not a regular file or a pipe", {{"old.txt", "old\r\n"}}},
     {"SkipUnreadableWarnsAndGoesOn", {"merge", "--skip-unreadable", "missing.txt", "b.txt", "/dev/zero"}, "",
-     Crlf({"z@QQ.com", "b@Y.COM"}), 0,
+     Lf({"z@QQ.com", "b@Y.COM"}), 0,
      "quillon-cli: warning: skipped source \"missing.txt\": No such file or directory\n"
      "quillon-cli: warning: skipped source \"/dev/zero\": not a regular file or a pipe\n",
      {}},
@@ -87,11 +106,16 @@ const ShellCase kCases[] = {
     {"EolLf", {"sort", "--eol", "lf", "rep.txt", "b.txt"}, "", "a\nb\nb\nb@Y.COM\nc\nc\nc\nz@QQ.com\n", 0, "", {}},
     {"EolLfToAFile", {"merge", "--eol=lf", "-o", "out.txt", "a.txt"}, "", "", 0, "",
      {{"out.txt", "b@y.com\nA@x.com\na@X.com\n\nc@qq.com\n"}}},
-    {"EolCrlfIsTheDefault", {"merge", "--eol", "crlf", "b.txt"}, "", Crlf({"z@QQ.com", "b@Y.COM"}), 0, "", {}},
+    {"EolCrlfGivesTheWindowsBytes", {"merge", "--eol", "crlf", "a.txt", "b.txt"}, "",
+     Crlf({"b@y.com", "A@x.com", "a@X.com", "", "c@qq.com", "z@QQ.com", "b@Y.COM"}), 0, "", {}},
+    {"EolCrlfToFiles", {"split", "--size", "4", "--eol=crlf", "-o", "s.txt", "a.txt", "b.txt"}, "", "", 0, "",
+     {{"s1.txt", Crlf({"b@y.com", "A@x.com", "a@X.com", ""})}, {"s2.txt", Crlf({"c@qq.com", "z@QQ.com", "b@Y.COM"})}}},
+    {"EolInAnyCase", {"merge", "--eol", "CrLf", "b.txt"}, "", Crlf({"z@QQ.com", "b@Y.COM"}), 0, "", {}},
+    {"EolLfInCapitals", {"merge", "--eol=LF", "b.txt"}, "", Lf({"z@QQ.com", "b@Y.COM"}), 0, "", {}},
     {"EolOther", {"merge", "--eol", "cr", "b.txt"}, "", "", 2, "--eol takes lf or crlf, not \"cr\"", {}},
 
     // ---- dedupe --keep-order ----
-    {"KeepOrder", {"dedupe", "--keep-order", "a.txt", "b.txt"}, "", Crlf({"b@y.com", "A@x.com", "", "c@qq.com", "z@QQ.com"}),
+    {"KeepOrder", {"dedupe", "--keep-order", "a.txt", "b.txt"}, "", Lf({"b@y.com", "A@x.com", "", "c@qq.com", "z@QQ.com"}),
      0, "quillon-cli: dedupe: 7 lines read, 5 lines written to standard output, 2 removed\n", {}},
     {"KeepOrderRemoved", {"dedupe", "--keep-order", "--removed", "rem.txt", "--eol", "lf", "-", "a.txt"}, "B@Y.com\n",
      "B@Y.com\nA@x.com\n\nc@qq.com\n", 0, "6 lines read, 4 lines written to standard output, 2 removed (written to \"rem.txt\"), 1 file written",
@@ -100,13 +124,13 @@ const ShellCase kCases[] = {
     // ---- --removed ----
     {"SortedDedupeRemovedInOutputOrder", {"dedupe", "--removed", "rem.txt", "-o", "out.txt", "rep.txt"}, "", "", 0,
      "6 lines read, 3 lines written, 3 removed (written to \"rem.txt\"), 2 files written",
-     {{"out.txt", Crlf({"a", "b", "c"})}, {"rem.txt", Crlf({"b", "c", "c"})}}},
+     {{"out.txt", Lf({"a", "b", "c"})}, {"rem.txt", Lf({"b", "c", "c"})}}},
     {"ExcludeRemoved", {"exclude", "--exclusion", "ex.txt", "--removed", "rem.txt", "a.txt", "b.txt"}, "",
-     Crlf({"A@x.com", "a@X.com", "", "z@QQ.com"}), 0, "3 removed (written to \"rem.txt\")",
-     {{"rem.txt", Crlf({"b@y.com", "c@qq.com", "b@Y.COM"})}}},
+     Lf({"A@x.com", "a@X.com", "", "z@QQ.com"}), 0, "3 removed (written to \"rem.txt\")",
+     {{"rem.txt", Lf({"b@y.com", "c@qq.com", "b@Y.COM"})}}},
     {"DeleteRemovedToStandardOutput", {"delete", "--keyword", "qq", "--removed", "-", "-o", "out.txt", "a.txt", "b.txt"}, "",
-     Crlf({"c@qq.com", "z@QQ.com"}), 0, "2 removed (written to standard output), 1 file written",
-     {{"out.txt", Crlf({"b@y.com", "A@x.com", "a@X.com", "", "b@Y.COM"})}}},
+     Lf({"c@qq.com", "z@QQ.com"}), 0, "2 removed (written to standard output), 1 file written",
+     {{"out.txt", Lf({"b@y.com", "A@x.com", "a@X.com", "", "b@Y.COM"})}}},
     {"RemovedNotWhenTheRunFails", {"exclude", "--exclusion", "ex.txt", "--removed", "old.txt", "a.txt", "missing.txt"}, "", "",
      1, "cannot read", {{"old.txt", "old\r\n"}}},
     {"RemovedIsTheOutput", {"dedupe", "--removed", "-", "a.txt"}, "", "", 2, "--removed names the output itself", {}},
@@ -116,12 +140,12 @@ const ShellCase kCases[] = {
     // ---- split --by-domain ----
     {"SplitByDomain", {"split", "--by-domain", "-o", "d.csv", "a.txt", "b.txt", "odd.txt"}, "", "", 0,
      "quillon-cli: split: 11 lines read, 11 lines written, 6 files written\n",
-     {{"d-y.com.txt", Crlf({"b@y.com", "b@Y.COM"})},
-      {"d-x.com.txt", Crlf({"A@x.com", "a@X.com"})},
-      {"d-qq.com.txt", Crlf({"c@qq.com", "z@QQ.com"})},
-      {"d-@nodomain.txt", Crlf({"", "x@"})},
-      {"d-mail.ex_mple.de.txt", Crlf({"p@Mail.Ex mple.DE", "q@mail.ex/mple.de"})},
-      {"d-_b.c.txt", Crlf({"a@@b.c"})},
+     {{"d-y.com.txt", Lf({"b@y.com", "b@Y.COM"})},
+      {"d-x.com.txt", Lf({"A@x.com", "a@X.com"})},
+      {"d-qq.com.txt", Lf({"c@qq.com", "z@QQ.com"})},
+      {"d-@nodomain.txt", Lf({"", "x@"})},
+      {"d-mail.ex_mple.de.txt", Lf({"p@Mail.Ex mple.DE", "q@mail.ex/mple.de"})},
+      {"d-_b.c.txt", Lf({"a@@b.c"})},
       {"d.csv", std::nullopt}}},
     {"SplitByDomainAndSize", {"split", "--by-domain", "--size", "3", "-o", "d.txt", "a.txt"}, "", "", 2,
      "split takes --size N or --by-domain, not both", {}},
@@ -131,16 +155,115 @@ const ShellCase kCases[] = {
 
     // ---- messages ----
     {"OptionBeforeTreatment", {"-o", "out.txt", "sort", "a.txt"}, "", "", 2,
-     std::string("quillon-cli: option \"-o\" stands before the treatment; ") + kTreatmentFirst + "\n",
+     std::string("quillon-cli: option \"-o\" stands before the treatment; ") + kTreatmentFirst + kTryHelp, {}, false, true},
+    {"JoinedOutputBeforeTreatment", {"-oout.txt", "sort", "a.txt"}, "", "", 2,
+     std::string("quillon-cli: option \"-oout.txt\" stands before the treatment; ") + kTreatmentFirst + kTryHelp,
      {{"out.txt", std::nullopt}}},
     {"UnknownOptionBeforeTreatment", {"--bogus", "sort", "a.txt"}, "", "", 2,
      std::string("unknown option \"--bogus\"; ") + kTreatmentFirst, {}},
     {"SizeTooLarge", {"split", "--size", "99999999999999999999", "-o", "s.txt", "a.txt"}, "", "", 2,
-     "--size is too large: \"99999999999999999999\"; the largest is 9223372036854775807\n", {}},
+     "--size is too large: \"99999999999999999999\"; the largest is 9223372036854775807" + std::string(kTryHelp), {}},
     {"SizeLargest", {"split", "--size", "9223372036854775807", "-o", "s.txt", "b.txt"}, "", "", 0, "1 file written",
-     {{"s1.txt", Crlf({"z@QQ.com", "b@Y.COM"})}, {"s2.txt", std::nullopt}}},
+     {{"s1.txt", Lf({"z@QQ.com", "b@Y.COM"})}, {"s2.txt", std::nullopt}}},
     {"SizeTooSmall", {"split", "--size", "-99999999999999999999", "-o", "s.txt", "a.txt"}, "", "", 2,
      "--size must be 1 or more", {}},
+    {"UsageErrorIsOneLine", {"merge", "--bogus", "a.txt"}, "", "", 2,
+     std::string("quillon-cli: unknown option \"--bogus\"") + kTryHelp, {}, false, true},
+    {"UnknownShortOption", {"merge", "-x", "a.txt"}, "", "", 2,
+     std::string("quillon-cli: unknown option \"-x\"") + kTryHelp, {}, false, true},
+
+    // ---- getopt_long's conventions ----
+    {"OutputJoinedToItsLetter", {"merge", "-oout.txt", "b.txt"}, "", "", 0, "1 file written",
+     {{"out.txt", Lf({"z@QQ.com", "b@Y.COM"})}}},
+    {"QuietJoinedToOutput", {"merge", "-qoout.txt", "b.txt"}, "", "", 0, "", {{"out.txt", Lf({"z@QQ.com", "b@Y.COM"})}},
+     false, true},
+    {"LongOptionsByTheirBeginning", {"exclude", "--exc", "ex.txt", "--remo=rem.txt", "--ou", "out.txt", "a.txt"}, "", "",
+     0, "2 files written",
+     {{"out.txt", Lf({"A@x.com", "a@X.com", ""})}, {"rem.txt", Lf({"b@y.com", "c@qq.com"})}}},
+    {"AmbiguousBeginning", {"merge", "--e", "lf", "a.txt"}, "", "", 2,
+     std::string("quillon-cli: option \"--e\" is ambiguous: --exclusion, --eol") + kTryHelp, {}, false, true},
+    {"AmbiguousBeginningWithAValue", {"clean", "--d=x", "a.txt"}, "", "", 2,
+     "option \"--d\" is ambiguous: --digits, --drop-roles, --drop-disposable, --disposable-list", {}},
+    {"BeginningOfAnOptionThatDoesNotApply", {"sort", "--key", "x", "a.txt"}, "", "", 2,
+     "option --keyword does not apply to sort", {}},
+    {"BeginningTakesNoValue", {"merge", "--prog=1", "a.txt"}, "", "", 2, "option --progress takes no value", {}},
+    {"BeginningNeedsAValue", {"merge", "a.txt", "--out"}, "", "", 2, "option --output needs a value", {}},
+    {"MemoryInDecimalMegabytes", {"sort", "--memory", "512MB", "rep.txt"}, "", Lf({"a", "b", "b", "c", "c", "c"}), 0,
+     "6 lines written", {}},
+    {"MemoryInMebibytes", {"dedupe", "--memory=2GiB", "rep.txt"}, "", Lf({"a", "b", "c"}), 0, "3 lines written", {}},
+    {"MemoryAsAShareOfPhysicalMemory", {"sort", "--memory", "10%", "rep.txt"}, "", Lf({"a", "b", "b", "c", "c", "c"}), 0,
+     "6 lines written", {}},
+    {"MemoryShareAboveAll", {"sort", "--memory", "101%", "rep.txt"}, "", "", 2,
+     "--memory must be a size of 1M or more, such as 512M or 2G: \"101%\"", {}},
+    {"MemoryDecimalBelowTheLeast", {"sort", "--memory", "1MB", "rep.txt"}, "", "", 2,
+     "--memory must be a size of 1M or more, such as 512M or 2G: \"1MB\"", {}},
+    {"SeveralKeywords", {"delete", "--keyword", "qq", "-o", "out.txt", "--keyword", " x.COM", "a.txt", "b.txt"}, "", "", 0,
+     "quillon-cli: delete: 7 lines read, 3 lines written, 4 removed, 1 file written (keywords \"QQ\", \"X.COM\")\n",
+     {{"out.txt", Lf({"b@y.com", "", "b@Y.COM"})}}, false, true},
+    {"SeveralKeywordsOneBlank", {"delete", "--keyword", " ", "--keyword", "y.com", "a.txt", "b.txt"}, "",
+     Lf({"A@x.com", "a@X.com", "", "c@qq.com", "z@QQ.com"}), 0, "(keywords \"\", \"Y.COM\")", {}},
+    {"SeveralExclusionFiles", {"exclude", "--exclusion", "ex.txt", "--exclusion=ex2.txt", "--removed", "rem.txt", "a.txt", "b.txt"},
+     "", Lf({"", "z@QQ.com"}), 0, "5 removed",
+     {{"rem.txt", Lf({"b@y.com", "A@x.com", "a@X.com", "c@qq.com", "b@Y.COM"})}}},
+    {"OneOfSeveralExclusionFilesUnreadable", {"exclude", "--exclusion", "ex.txt", "--exclusion", "nope.txt", "-o", "old.txt", "a.txt"},
+     "", "", 1,
+     "quillon-cli: error: cannot read the exclusion file \"nope.txt\": No such file or directory; nothing written\n",
+     {{"old.txt", "old\r\n"}}, false, true},
+    {"OneOfSeveralExclusionFilesBlank", {"exclude", "--exclusion", "ex.txt", "--exclusion", " ", "a.txt"}, "", "", 2,
+     "the exclusion path is blank", {}},
+
+    // ---- quiet, and paths as they were typed ----
+    {"QuietDropsTheSummary", {"merge", "-q", "b.txt"}, "", Lf({"z@QQ.com", "b@Y.COM"}), 0, "", {}, false, true},
+    {"QuietDropsCleansCounts", {"clean", "--quiet", "--report", "r.tsv", "a.txt"}, "",
+     Lf({"b@y.com", "A@x.com", "a@x.com", "c@qq.com"}), 0, "", {}, false, true},
+    {"QuietKeepsWarnings", {"merge", "--quiet", "--skip-unreadable", "missing.txt", "b.txt"}, "", Lf({"z@QQ.com", "b@Y.COM"}),
+     0, "quillon-cli: warning: skipped source \"missing.txt\": No such file or directory\n", {}, false, true},
+    {"QuietKeepsErrors", {"merge", "-q", "a.txt", "./missing.txt"}, "", "", 1,
+     "quillon-cli: error: cannot read \"./missing.txt\": No such file or directory; nothing was written\n", {}, false, true},
+    {"WriteErrorNamesTheOutputAsTyped", {"merge", "-o", "no/../out.txt", "a.txt"}, "", "", 1,
+     "quillon-cli: error: cannot write \"no/../out.txt\": No such file or directory; no file was changed\n",
+     {{"out.txt", std::nullopt}}, false, true},
+    {"SplitErrorNamesItsFileAsTyped", {"split", "--size", "3", "-o", "./folder/x/p.txt", "a.txt"}, "", "", 1,
+     "quillon-cli: error: cannot write \"./folder/x/p1.txt\": No such file or directory; no file was changed\n", {},
+     false, true},
+    {"SpillFolderAsTyped", {"sort", "--memory", "1M", "--temp-dir", "none/x", "-o", "new.txt", "big.txt"}, "", "", 1,
+     "quillon-cli: error: cannot write \"none/x\": No such file or directory;", {{"new.txt", std::nullopt}}, false, false,
+     {{"big.txt", Spillable()}}},
+
+    // ---- split: digits, and the files of an earlier split ----
+    {"SplitDigits", {"split", "--size", "2", "--digits", "3", "-o", "p.txt", "a.txt"}, "", "", 0,
+     "quillon-cli: split: 5 lines read, 5 lines written, 3 files written\n",
+     {{"p001.txt", Lf({"b@y.com", "A@x.com"})}, {"p002.txt", Lf({"a@X.com", ""})}, {"p003.txt", Lf({"c@qq.com"})},
+      {"p1.txt", std::nullopt}, {"p004.txt", std::nullopt}},
+     false, true},
+    {"SplitDigitsFewerThanTheNumber", {"split", "--size", "1", "--digits=1", "-o", "p.txt", "a.txt"}, "", "", 0,
+     "5 files written", {{"p1.txt", Lf({"b@y.com"})}, {"p5.txt", Lf({"c@qq.com"})}}},
+    {"SplitDigitsZero", {"split", "--size", "2", "--digits", "0", "-o", "p.txt", "a.txt"}, "", "", 2,
+     "--digits must be a whole number from 1 to 19: \"0\"", {}},
+    {"SplitDigitsTooMany", {"split", "--size", "2", "--digits", "20", "-o", "p.txt", "a.txt"}, "", "", 2,
+     "--digits must be a whole number from 1 to 19: \"20\"", {}},
+    {"SplitDigitsNotByDomain", {"split", "--by-domain", "--digits", "2", "-o", "p.txt", "a.txt"}, "", "", 2,
+     "option --digits does not apply to split --by-domain", {}},
+    {"SplitDigitsOnlySplit", {"merge", "--digits", "2", "a.txt"}, "", "", 2, "option --digits does not apply to merge", {}},
+    {"EarlierSplitLeftBeside", {"split", "--size", "2", "-o", "p.txt", "a.txt"}, "", "", 0,
+     "quillon-cli: warning: 9 numbered files of an earlier split remain beside the new ones, "
+     "\"p4.txt\" to \"p12.txt\"; they are not part of this split\n"
+     "quillon-cli: split: 5 lines read, 5 lines written, 3 files written\n",
+     {{"p3.txt", Lf({"c@qq.com"})}, {"p4.txt", "old 4\n"}, {"p12.txt", "old 12\n"}}, false, true, EarlierParts(1, 12)},
+    {"EarlierSplitOneLeft", {"split", "--size", "2", "-q", "-o", "folder/p.csv", "a.txt"}, "", "", 0,
+     "quillon-cli: warning: the numbered file \"folder/p4.txt\" of an earlier split remains beside the "
+     "new ones; it is not part of this split\n",
+     {{"folder/p4.txt", "old 4\n"}}, false, true, EarlierParts(1, 4, "folder/")},
+    {"EarlierSplitOtherwisePadded", {"split", "--size", "2", "--digits", "2", "-q", "-o", "p", "a.txt"}, "", "", 0,
+     "quillon-cli: warning: 5 numbered files of an earlier split remain beside the new ones, "
+     "\"p1.txt\" to \"p5.txt\"; they are not part of this split\n",
+     {{"p01.txt", Lf({"b@y.com", "A@x.com"})}, {"p1.txt", "old 1\n"}}, false, true, EarlierParts(1, 5)},
+    {"EarlierSplitAllReplaced", {"split", "--size", "2", "-o", "p.txt", "a.txt"}, "", "", 0,
+     "quillon-cli: split: 5 lines read, 5 lines written, 3 files written\n", {{"p3.txt", Lf({"c@qq.com"})}}, false, true,
+     EarlierParts(1, 3)},
+    {"EarlierSplitNotWhenTheRunFails", {"split", "--size", "2", "-o", "p.txt", "a.txt", "missing.txt"}, "", "", 1,
+     "quillon-cli: error: cannot read \"missing.txt\": No such file or directory; no file was changed\n",
+     {{"p1.txt", "old 1\n"}}, false, true, EarlierParts(1, 5)},
 };
 
 class ShellTable : public ::testing::TestWithParam<std::tuple<int, int>> {
@@ -153,11 +276,13 @@ protected:
         d.Write("b.txt", kB);
         d.Write("rep.txt", kRepeats);
         d.Write("ex.txt", "B@Y.com\nc@qq.com\n");
+        d.Write("ex2.txt", "A@X.COM\r\nc@qq.com\n");
         d.Write("old.txt", "old\r\n");
         d.Write("odd.txt", "p@Mail.Ex mple.DE\r\nx@\r\nq@mail.ex/mple.de\r\na@@b.c\r\n");
         d.MakeDir("folder");
         d.Write("in.txt", Case().input);
         d.Write("log.txt", kLogBefore);
+        for (const auto& [name, bytes] : Case().before) d.Write(name, bytes);
     }
 
     const ShellCase& Case() const { return kCases[std::get<0>(GetParam())]; }
@@ -202,7 +327,10 @@ TEST_P(ShellTable, GivesItsBytesAndStatus) {
     EXPECT_EQ(code, c.status) << err;
     std::string part = c.errPart;
     for (std::size_t at; (at = part.find("{d}")) != std::string::npos;) part.replace(at, 3, d.Path());
-    EXPECT_NE(err.find(part), std::string::npos) << err;
+    if (c.wholeErr)
+        EXPECT_EQ(err, part);
+    else
+        EXPECT_NE(err.find(part), std::string::npos) << err;
     EXPECT_EQ(ReadFile(d / "log.txt"), kLogBefore + c.output);
     for (const auto& [name, bytes] : c.files) EXPECT_EQ(ReadFile(d / name), bytes) << name;
     EXPECT_TRUE(TempLeftovers(d).empty());
@@ -235,7 +363,7 @@ TEST(ShellPipes, ProcessSubstitutionAndFifosAreReadAsStreams) {
                    " dedupe --keep-order -o out.txt <(cat a.txt) fifo 2>err.txt; wait"),
               0)
         << ReadFile(d / "err.txt").value_or("");
-    EXPECT_EQ(ReadFile(d / "out.txt"), Crlf({"b@y.com", "A@x.com", "", "c@qq.com", "f@g"}));
+    EXPECT_EQ(ReadFile(d / "out.txt"), Lf({"b@y.com", "A@x.com", "", "c@qq.com", "f@g"}));
     EXPECT_EQ(ReadFile(d / "err.txt"), "quillon-cli: dedupe: 6 lines read, 5 lines written, 1 removed, 1 file written\n");
 }
 
@@ -329,7 +457,7 @@ TEST(ShellPipes, AClosedStandardStreamThatTheRunNeedsIsAnError) {
         {"merge -", "<&- >>log.txt", 1, "quillon-cli: error: standard input is closed; nothing was read or written\n",
          ""},
         {"merge -o out.txt a.txt", ">&- <&-", 0, "1 file written", ""},
-        {"merge a.txt", "2>&- >>log.txt", 0, "", "b@y.com\r\n"},
+        {"merge a.txt", "2>&- >>log.txt", 0, "", "b@y.com\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.args) + " " + c.redirections);
@@ -355,7 +483,7 @@ TEST(ShellHelp, SaysWhatTheShellUserNeeds) {
     EXPECT_EQ(cli::RunCli(2, argv, out, err), 0);
     const std::string help = out.str();
     for (const char* part : {"\".txt\"", "compared\n           with their blanks", "byte-order mark stays part of the first line",
-                             "--keep-order", "--removed FILE", "--by-domain", "--eol crlf|lf", "--skip-unreadable",
+                             "--keep-order", "--removed FILE", "--by-domain", "--eol lf|crlf", "--skip-unreadable",
                              "A SOURCE \"-\" is standard input", "| quillon-cli", "single line is\n                           held whole"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }

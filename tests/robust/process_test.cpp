@@ -97,7 +97,7 @@ TEST(ClosedStandardStreams, TheOutputHoldsOnlyTheList) {
     const std::string out = d / "out.txt";
     for (const int closed : {0b100, 0b111, 0b110}) {
         d.Write("out.txt", "old\r\n");
-        const int status = Wait(StartCli({"merge", "--progress", "-o", out, source}, closed));
+        const int status = Wait(StartCli({"merge", "--progress", "--eol", "crlf", "-o", out, source}, closed));
         EXPECT_EQ(Describe(status), "exit 0") << "closed " << closed;
         EXPECT_EQ(ReadFile(out), Numbered(5000)) << "closed " << closed;
         EXPECT_TRUE(TempLeftovers(d).empty());
@@ -172,7 +172,7 @@ TEST_F(KilledRuns, AReplacedFileIsWholeOldOrWholeNew) {
     const std::string old = Numbered(50000, "\r\n", 1000000);
     const std::string source = d.Write("src.txt", fresh);
     const std::string out = d / "out.txt";
-    const std::vector<std::string> args{"merge", "-o", out, source};
+    const std::vector<std::string> args{"merge", "--eol", "crlf", "-o", out, source};
     // The next run writes another file into the same folder.
     const std::vector<std::string> next{"merge", "-o", d / "next.txt", source};
     d.Write("out.txt", old);
@@ -204,7 +204,7 @@ TEST_F(KilledRuns, EverySplitFileIsWholeOldOrWholeNew) {
     static_assert(kParts > 256 / 2);
     const std::string source = d.Write("src.txt", Numbered(kLines));
     const std::string out = d / "out.txt";
-    const std::vector<std::string> args{"split", "--size", std::to_string(kSize), "-o", out, source};
+    const std::vector<std::string> args{"split", "--size", std::to_string(kSize), "--eol", "crlf", "-o", out, source};
     const std::vector<std::string> next{"merge", "-o", d / "next.txt", source};
     auto part = [&](std::size_t k) { return d / ("out" + std::to_string(k) + ".txt"); };
     auto oldPart = [&](std::size_t k) { return "old part " + std::to_string(k) + "\r\n"; };
@@ -267,7 +267,7 @@ TEST_P(SplitDescriptors, AreCountedAsTheyAreFree) {
     const std::string source = d.Write("src.txt", Crlf(lines));
     d.Write("out1.txt", "old\r\n");
     d.Write("out-d0.com.txt", "old\r\n");
-    std::vector<std::string> args{"split"};
+    std::vector<std::string> args{"split", "--eol", "crlf"};
     args.insert(args.end(), c.mode.begin(), c.mode.end());
     args.insert(args.end(), {"-o", d / "out.txt", source});
     int err = -1;
@@ -500,7 +500,7 @@ TEST(ConcurrentSplits, NeverMixTheirSets) {
         for (std::size_t k = 1; k <= kMostParts; ++k) ::unlink(name(k).c_str());
         pid_t pids[2];
         for (int i = 0; i < 2; ++i)
-            pids[i] = StartCli({"split", "--size", std::to_string(runs[i].size), "-o", out, source});
+            pids[i] = StartCli({"split", "--size", std::to_string(runs[i].size), "--eol", "crlf", "-o", out, source});
         for (const pid_t pid : pids) ASSERT_EQ(Describe(Wait(pid)), "exit 0");
         // The run whose first part stands must own all of its parts.
         const int last = ReadFile(name(1)) == partOf(runs[0], 1) ? 0 : 1;

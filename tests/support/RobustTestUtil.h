@@ -125,9 +125,11 @@ inline CliRun CliProcess(const std::vector<std::string>& args, rlim_t addressSpa
 }
 
 // The command line of a request. The engine's requests keep the window's
-// rule for sources (skipped with a warning), and so does this one.
+// rule for sources (skipped with a warning) and its line end, and so does
+// this one: it names the line end, as the command line's own is LF.
 inline std::vector<std::string> CliArgs(const tidy::RunRequest& req) {
-    std::vector<std::string> a{Named(req.treatment), "-o", req.output, "--skip-unreadable"};
+    std::vector<std::string> a{Named(req.treatment), "-o", req.output, "--skip-unreadable", "--eol",
+                               req.lineEnd == LineEnd::CrLf ? "crlf" : "lf"};
     if (req.treatment == tidy::Treatment::Split) a.insert(a.end(), {"--size", std::to_string(req.splitSize)});
     if (req.treatment == tidy::Treatment::Exclude) a.insert(a.end(), {"--exclusion", req.exclusionPath});
     if (req.treatment == tidy::Treatment::Delete) a.insert(a.end(), {"--keyword", req.keyword});

@@ -19,6 +19,14 @@ inline std::string Crlf(const std::vector<std::string>& lines) {
     return r;
 }
 
+// Lines joined, each followed by LF: the bytes quillon-cli writes by
+// default.
+inline std::string Lf(const std::vector<std::string>& lines) {
+    std::string r;
+    for (const std::string& l : lines) r += l + "\n";
+    return r;
+}
+
 // n numbered lines "a<i>@d<i % 7>.com", each with the given end.
 inline std::string Numbered(std::size_t n, const std::string& end = "\r\n", std::size_t from = 0) {
     std::string r;

@@ -144,6 +144,47 @@ TEST(Exclude, ExclusionPathIsUntrimmedAndRelativePathsMadeAbsolute) {
     ASSERT_NE(::realpath(d.Path().c_str(), real), nullptr);
     EXPECT_EQ(r2.failure->path.substr(r2.failure->path.size() - 9), "/nope.txt");
     EXPECT_EQ(r2.failure->path.front(), '/');
+    // The command line names it as it was typed.
+    EXPECT_EQ(r2.failure->givenPath, "nope.txt");
+}
+
+// Several exclusion files: a line that stands in any of them is left out;
+// one that cannot be read fails the run, named, before anything is written.
+TEST(Exclude, SeveralExclusionFilesTheirLinesTogether) {
+    TempDir d;
+    std::mt19937 rng(5);
+    auto randomLine = [&] { return "u" + std::to_string(rng() % 3000) + (rng() % 2 ? "@D.com" : "@d.COM"); };
+    std::vector<std::vector<std::string>> exclusions(3);
+    for (auto& ex : exclusions)
+        for (int i = 0; i < 700; ++i) ex.push_back(randomLine());
+    exclusions[2].clear();  // an empty file leaves nothing out
+    std::vector<std::string> in;
+    for (int i = 0; i < 5000; ++i) in.push_back(randomLine());
+    const auto a = d.Write("a.txt", Crlf(in));
+    auto req = Request(Treatment::Exclude, {a}, d / "out.txt");
+    req.exclusionPath = d / "not-this-one.txt";  // the list stands instead
+    std::vector<std::string> folded;
+    for (std::size_t k = 0; k < exclusions.size(); ++k) {
+        req.exclusionPaths.push_back(d.Write("ex" + std::to_string(k) + ".txt", Crlf(exclusions[k])));
+        for (const auto& l : exclusions[k]) folded.push_back(UpperCaseAscii(l));
+    }
+    std::sort(folded.begin(), folded.end());
+    std::vector<std::string> ref;
+    for (const auto& l : in)
+        if (!std::binary_search(folded.begin(), folded.end(), UpperCaseAscii(l))) ref.push_back(l);
+    const auto r = tidy::Run(req);
+    ASSERT_EQ(r.status, RunStatus::Done);
+    EXPECT_EQ(ReadFile(d / "out.txt"), Crlf(ref));
+    EXPECT_LT(ref.size(), in.size());
+    EXPECT_EQ(r.linesRemoved, in.size() - ref.size());
+
+    d.Write("out.txt", "old\r\n");
+    req.exclusionPaths.insert(req.exclusionPaths.begin() + 1, d / "nope.txt");
+    const auto failed = tidy::Run(req);
+    EXPECT_EQ(failed.status, RunStatus::ExclusionUnreadable);
+    ASSERT_TRUE(failed.failure.has_value());
+    EXPECT_EQ(failed.failure->path, d / "nope.txt");
+    EXPECT_EQ(ReadFile(d / "out.txt"), "old\r\n");
 }
 
 TEST(Exclude, DirectoryOrFifoAsExclusionIsAFailure) {
@@ -269,6 +310,45 @@ TEST(Delete, EveryLineRemovedWritesAnEmptyFile) {
     d.Write("out.txt", "earlier run\r\n");
     Delete({d.Write("empty.txt", "")}, "qq", out);
     EXPECT_EQ(ReadFile(out), "");
+}
+
+// Several keywords: a line holding any of them goes; each is normalised on
+// its own, and a blank one matches nothing. Lines longer than 16 bytes take
+// the search of 16 places at once, for every keyword.
+TEST(Delete, SeveralKeywordsMatchTheReference) {
+    TempDir d;
+    std::mt19937 rng(23);
+    const std::string alphabet = "aAbBcC \t@.qQ";
+    auto randomText = [&](std::size_t maxLen) {
+        std::string s;
+        const std::size_t n = rng() % (maxLen + 1);
+        for (std::size_t i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
+        return s;
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 3000; ++i) lines.push_back(randomText(40));
+    const auto a = d.Write("a.txt", Crlf(lines));
+    for (int round = 0; round < 30; ++round) {
+        std::vector<std::string> keywords;
+        for (std::size_t k = 0, n = 2 + rng() % 3; k < n; ++k) keywords.push_back(randomText(k == 0 ? 2 : 5));
+        std::vector<std::string> kws;
+        for (const auto& k : keywords) kws.push_back(UpperCaseAscii(TrimView(k)));
+        std::vector<std::string> ref;
+        for (const auto& l : lines) {
+            const std::string test = UpperCaseAscii(TrimView(l));
+            if (std::none_of(kws.begin(), kws.end(),
+                             [&](const std::string& kw) { return !kw.empty() && test.find(kw) != std::string::npos; }))
+                ref.push_back(l);
+        }
+        auto req = Request(Treatment::Delete, {a}, d / "out.txt");
+        req.keyword = "a";  // the list stands instead
+        req.keywords = keywords;
+        const auto r = tidy::Run(req);
+        ASSERT_EQ(ReadFile(d / "out.txt"), Crlf(ref)) << "round " << round;
+        EXPECT_EQ(r.keywords, kws);
+        EXPECT_EQ(r.keyword, kws.front());
+        EXPECT_EQ(r.linesRemoved, lines.size() - ref.size());
+    }
 }
 
 TEST(Delete, MatchesTheTrimmedUpperCasedReference) {

@@ -381,15 +381,29 @@ INSTANTIATE_TEST_SUITE_P(IntermediateOrFinalPass, CancelInMerge,
 
 // ---- the budget's words ----
 
-TEST(MemorySize, ParsesBytesAndBinarySuffixes) {
+TEST(MemorySize, ParsesBytesSuffixesAndShares) {
+    // A machine of 8 GiB and 3 bytes: a share is taken of every byte.
+    constexpr std::uint64_t kPhysical = (std::uint64_t{8} << 30) + 3;
     const std::pair<const char*, std::optional<std::uint64_t>> cases[] = {
         {"1048576", 1048576},        {"64M", std::uint64_t{64} << 20}, {"64m", std::uint64_t{64} << 20},
         {"512K", 512 * 1024},        {"2G", std::uint64_t{2} << 30},   {"0", 0},
         {"", std::nullopt},          {"M", std::nullopt},              {"-1M", std::nullopt},
-        {"1.5G", std::nullopt},      {"64MB", std::nullopt},           {" 64M", std::nullopt},
+        {"1.5G", std::nullopt},      {" 64M", std::nullopt},           {"64M ", std::nullopt},
         {"17179869184G", std::nullopt},  // 2^64 bytes
+        {"64MiB", std::uint64_t{64} << 20}, {"64mib", std::uint64_t{64} << 20}, {"2GiB", std::uint64_t{2} << 30},
+        {"3KiB", 3072},              {"64MB", 64000000},               {"64mb", 64000000},
+        {"2GB", 2000000000},         {"5kB", 5000},                    {"MiB", std::nullopt},
+        {"64MiB64", std::nullopt},   {"64BM", std::nullopt},           {"64B", std::nullopt},
+        {"18446744073709552GB", std::nullopt},
+        {"10%", kPhysical / 10},     {"100%", kPhysical},              {"0%", 0},
+        {"50%", kPhysical / 2},      {"101%", std::nullopt},           {"%", std::nullopt},
+        {"1.5%", std::nullopt},      {"10%M", std::nullopt},           {"10M%", std::nullopt},
+        {"10\x05", std::nullopt},
     };
-    for (const auto& [text, bytes] : cases) EXPECT_EQ(tidy::ParseMemorySize(text), bytes) << text;
+    for (const auto& [text, bytes] : cases) EXPECT_EQ(tidy::ParseMemorySize(text, kPhysical), bytes) << text;
+    // Without a known physical memory there is no share of it.
+    EXPECT_EQ(tidy::ParseMemorySize("10%", 0), std::nullopt);
+    EXPECT_EQ(tidy::ParseMemorySize("64M", 0), std::uint64_t{64} << 20);
 }
 
 TEST(MemorySize, DefaultIsAtLeast64MiB) { EXPECT_GE(tidy::DefaultMemoryBudget(), std::uint64_t{64} << 20); }

@@ -159,6 +159,41 @@ TEST(Split, ASecondSmallerSplitLeavesHigherNumberedFiles) {
     EXPECT_EQ(ReadFile(d / "o3.txt"), Crlf({"e", "f"}));
 }
 
+// The run names what an earlier split left: files named as numbered
+// files (the output's stem, digits, ".txt") that it did not write.
+TEST(Split, NamesTheNumberedFilesItDidNotWrite) {
+    TempDir d;
+    const auto a = d.Write("a.txt", LettersText(4));
+    // Numbered: o3.txt, o007.txt, o10.txt, o0.txt; not numbered: the
+    // rest, and a folder.
+    for (const char* name : {"o3.txt", "o007.txt", "o10.txt", "o0.txt", "o.txt", "o1a.txt", "ox.txt", "o5.csv", "p9.txt",
+                             "o-9.txt", "O11.txt"})
+        d.Write(name, "old\r\n");
+    d.MakeDir("o12.txt");
+    const auto r = Split({a}, d / "o.txt", 2);
+    ASSERT_EQ(r.status, RunStatus::Done);
+    ASSERT_TRUE(r.leftoverParts.has_value());
+    EXPECT_EQ(r.leftoverParts->count, 4u);
+    EXPECT_EQ(r.leftoverParts->first, d / "o0.txt");
+    EXPECT_EQ(r.leftoverParts->last, d / "o10.txt");
+
+    // Padded: o01.txt and o02.txt are this run's, o1.txt is not.
+    TempDir e;
+    e.Write("o1.txt", "old\r\n");
+    auto req = Request(Treatment::Split, {a}, e / "o.txt");
+    req.splitSize = 2;
+    req.splitDigits = 2;
+    const auto padded = tidy::Run(req);
+    EXPECT_EQ(ReadFile(e / "o02.txt"), Crlf({"c", "d"}));
+    ASSERT_TRUE(padded.leftoverParts.has_value());
+    EXPECT_EQ(padded.leftoverParts->count, 1u);
+    EXPECT_EQ(padded.leftoverParts->first, e / "o1.txt");
+    EXPECT_EQ(padded.leftoverParts->last, e / "o1.txt");
+    // A second run of the same split leaves nothing of its own behind.
+    ::unlink((e / "o1.txt").c_str());
+    EXPECT_FALSE(tidy::Run(req).leftoverParts.has_value());
+}
+
 TEST(Split, FilesThatBearASourcesNameAreWrittenAfterAllReading) {
     TempDir d;
     // Sources o2.txt and o1.txt are also the names of the split files.

@@ -2,6 +2,8 @@
 // spill folder that takes what does not fit.
 #include "Budget.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <atomic>
 #include <fstream>
@@ -36,17 +38,43 @@ std::uint64_t MemAvailable() {
 
 std::uint64_t DefaultMemoryBudget() { return std::max(MemAvailable() / 2, kDefaultFloor); }
 
-std::optional<std::uint64_t> ParseMemorySize(std::string_view text) {
-    std::uint64_t unit = 1;
-    if (!text.empty()) {
-        switch (text.back()) {
-            case 'K': case 'k': unit = std::uint64_t{1} << 10; break;
-            case 'M': case 'm': unit = std::uint64_t{1} << 20; break;
-            case 'G': case 'g': unit = std::uint64_t{1} << 30; break;
-            default: break;
+std::uint64_t PhysicalMemory() {
+    const long pages = ::sysconf(_SC_PHYS_PAGES);
+    const long pageSize = ::sysconf(_SC_PAGE_SIZE);
+    if (pages <= 0 || pageSize <= 0) return 0;
+    return static_cast<std::uint64_t>(pages) * static_cast<std::uint64_t>(pageSize);
+}
+
+std::optional<std::uint64_t> ParseMemorySize(std::string_view text) { return ParseMemorySize(text, PhysicalMemory()); }
+
+std::optional<std::uint64_t> ParseMemorySize(std::string_view text, std::uint64_t physicalMemory) {
+    // The suffixes of coreutils: K, KiB powers of 1024, KB of 1000 (any
+    // case), and sort -S's share of the physical memory.
+    struct Suffix {
+        std::string_view text;
+        std::uint64_t unit;  // 0: a percentage
+    };
+    constexpr std::uint64_t kKi = 1024, kK = 1000;
+    constexpr Suffix kSuffixes[] = {
+        {"%", 0},           {"KiB", kKi},       {"MiB", kKi * kKi}, {"GiB", kKi * kKi * kKi},
+        {"KB", kK},         {"MB", kK * kK},    {"GB", kK * kK * kK},
+        {"K", kKi},         {"M", kKi * kKi},   {"G", kKi * kKi * kKi},
+    };
+    auto endsWith = [&](std::string_view suffix) {
+        if (text.size() < suffix.size()) return false;
+        const std::string_view tail = text.substr(text.size() - suffix.size());
+        auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+        for (std::size_t i = 0; i < suffix.size(); ++i)
+            if (lower(tail[i]) != lower(suffix[i])) return false;
+        return true;
+    };
+    std::optional<std::uint64_t> unit = 1;
+    for (const Suffix& s : kSuffixes)
+        if (endsWith(s.text)) {
+            unit = s.unit == 0 ? std::nullopt : std::optional(s.unit);
+            text.remove_suffix(s.text.size());
+            break;
         }
-        if (unit != 1) text.remove_suffix(1);
-    }
     if (text.empty()) return std::nullopt;
     std::uint64_t n = 0;
     for (const char c : text) {
@@ -55,8 +83,12 @@ std::optional<std::uint64_t> ParseMemorySize(std::string_view text) {
         if (n > (std::numeric_limits<std::uint64_t>::max() - digit) / 10) return std::nullopt;
         n = n * 10 + digit;
     }
-    if (n > std::numeric_limits<std::uint64_t>::max() / unit) return std::nullopt;
-    return n * unit;
+    if (!unit) {
+        if (n > 100 || physicalMemory == 0) return std::nullopt;
+        return physicalMemory / 100 * n + physicalMemory % 100 * n / 100;
+    }
+    if (n > std::numeric_limits<std::uint64_t>::max() / *unit) return std::nullopt;
+    return n * *unit;
 }
 
 std::string DefaultSpillFolder() { return DefaultTempFolder(); }

@@ -1,5 +1,6 @@
 // Keyword deletion: every line whose trimmed, upper-cased form
-// holds the normalised keyword is left out; the sources stream.
+// holds the normalised keyword (or any of several) is left out; the
+// sources stream.
 #include <array>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -7,6 +8,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "Output.h"
 #include "Sources.h"
@@ -110,8 +112,11 @@ void RunDelete(RunContext& ctx) {
     RunResult& result = ctx.Result();
     // Normalised once, given back for the window to show in the keyword
     // field.
-    result.keyword = NormaliseKeyword(request.keyword);
+    for (const std::string& k : request.keywords.empty() ? std::vector{request.keyword} : request.keywords)
+        result.keywords.push_back(NormaliseKeyword(k));
+    result.keyword = result.keywords.front();
     if (request.keywordReady) request.keywordReady(result.keyword);
+    std::vector<KeywordMatcher> matchers(result.keywords.begin(), result.keywords.end());
     // Also when every line goes, an (empty) output file is written
     // so that an earlier run's output never passes for this one's.
     std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output);
@@ -119,16 +124,18 @@ void RunDelete(RunContext& ctx) {
     if (!request.removedPath.empty()) removedWriter = OpenOutput(ctx, request.removedPath);
     struct Sink : FilterSink {
         RunContext& ctx;
-        KeywordMatcher matcher;
+        std::vector<KeywordMatcher>& matchers;
         void ChunkStart(std::string_view chunk, const TTextReader&) {
-            matcher.SetReadableEnd(chunk.data() + chunk.size() + TTextReader::kPadding);
+            for (KeywordMatcher& m : matchers) m.SetReadableEnd(chunk.data() + chunk.size() + TTextReader::kPadding);
         }
         void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
             ctx.PumpAt(Phase::Transforming, i);
-            Keep(!matcher.Contains(line), line, raw);
+            bool found = false;
+            for (const KeywordMatcher& m : matchers)
+                if ((found = m.Contains(line))) break;
+            Keep(!found, line, raw);
         }
-    } sink{{PassThroughWriter(writer.get()), PassThroughWriter(removedWriter.get())}, ctx,
-           KeywordMatcher(result.keyword)};
+    } sink{{PassThroughWriter(writer.get()), PassThroughWriter(removedWriter.get())}, ctx, matchers};
     ReadSources(ctx, sink);
     result.linesRemoved = result.linesRead - sink.out.Lines();
     CommitOutputs(ctx, *writer, sink.out.Lines(), {removedWriter.get()});

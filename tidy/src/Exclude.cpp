@@ -1,6 +1,7 @@
-// Exclusion: every line that also stands in the exclusion file,
-// compared whole, untrimmed and without regard to letter case, is left
-// out. The exclusion file is held in a hash set; the sources stream.
+// Exclusion: every line that also stands in the exclusion file (or in
+// any of several), compared whole, untrimmed and without regard to letter
+// case, is left out. The exclusion files are held in one hash set; the
+// sources stream.
 #include <sys/stat.h>
 
 #include <cerrno>
@@ -25,33 +26,9 @@ namespace tidy::detail {
 
 namespace {
 
-// The lines of the exclusion file, as views into its bytes, in a LineSet
-// at most half full: at most 64 bytes a line (16 a slot), less than 4
-// times the file for lines of 16 bytes or more.
-class ExclusionSet {
-public:
-    // Throws EReadError when reading the file fails.
-    ExclusionSet(TSourceFile& file, const RunContext& ctx)
-        : text_(ReadFileText(file, ctx.CancelFlag())), set_(ctx, text_.lines) {
-        std::uint64_t i = 0;
-        for (std::string_view c : text_.chunks)
-            ForEachLine(c, [&](std::string_view line) {
-                if (++i % kCancelEvery == 0) ctx.CheckCancel();
-                set_.Insert(line);
-            });
-    }
-
-    bool Contains(std::string_view line) const noexcept { return set_.Contains(line); }
-
-private:
-    TFileText text_;  // the file's bytes, which the set views
-    LineSet set_;
-};
-
-// The exclusion file opened as the sources are (ProbeSource); throws
+// An exclusion file opened as the sources are (ProbeSource); throws
 // EFOpenError with the reason it is not read.
-std::optional<TSourceFile> OpenExclusion(const RunRequest& request) {
-    const std::string& path = request.exclusionPath;  // untrimmed, as typed
+std::optional<TSourceFile> OpenExclusion(const RunRequest& request, const std::string& path) {
     std::optional<TSourceFile> file;
     std::string reason;
     switch (ProbeSource(request, path, reason)) {
@@ -69,18 +46,74 @@ std::optional<TSourceFile> OpenExclusion(const RunRequest& request) {
     return file;
 }
 
+// The lines of the exclusion file, as views into its bytes, in a LineSet
+// at most half full: at most 64 bytes a line (16 a slot), less than 4
+// times the file for lines of 16 bytes or more.
+class ExclusionSet {
+public:
+    // Throws EFOpenError when a file cannot be opened, EReadError when
+    // reading it fails.
+    ExclusionSet(const RunRequest& request, const std::vector<std::string>& paths, const RunContext& ctx)
+        : texts_(ReadTexts(request, paths, ctx)), set_(ctx, LineCount(texts_)) {
+        std::uint64_t i = 0;
+        for (const TFileText& text : texts_)
+            for (std::string_view c : text.chunks)
+                ForEachLine(c, [&](std::string_view line) {
+                    if (++i % kCancelEvery == 0) ctx.CheckCancel();
+                    set_.Insert(line);
+                });
+    }
+
+    bool Contains(std::string_view line) const noexcept { return set_.Contains(line); }
+
+private:
+    static std::vector<TFileText> ReadTexts(const RunRequest& request, const std::vector<std::string>& paths,
+                                            const RunContext& ctx) {
+        std::vector<TFileText> texts;
+        for (const std::string& path : paths) {
+            std::optional<TSourceFile> file = OpenExclusion(request, path);
+            texts.push_back(ReadFileText(*file, ctx.CancelFlag()));
+        }
+        return texts;
+    }
+    static std::uint64_t LineCount(const std::vector<TFileText>& texts) {
+        std::uint64_t lines = 0;
+        for (const TFileText& t : texts) lines += t.lines;
+        return lines;
+    }
+
+    std::vector<TFileText> texts_;  // the files' bytes, which the set views
+    LineSet set_;
+};
+
+// The run's exclusion files: the command line's list, or the window's one.
+std::vector<std::string> ExclusionPaths(const RunRequest& request) {
+    if (!request.exclusionPaths.empty()) return request.exclusionPaths;
+    return {request.exclusionPath};
+}
+
 }  // namespace
 
 void RunExclude(RunContext& ctx) {
     const RunRequest& request = ctx.Request();
+    const std::vector<std::string> paths = ExclusionPaths(request);  // untrimmed, as typed
 
-    // The exclusion file first: when it cannot be read nothing is written
-    // and the failure is reported. It is opened only when it is a regular
-    // file, or where streams are allowed a pipe or standard input.
+    // The exclusion files first: when one cannot be read nothing is written
+    // and the failure is reported. Each is looked at before any is read,
+    // and opened only when it is a regular file, or where streams are
+    // allowed a pipe or standard input.
     std::unique_ptr<ExclusionSet> exclusion;
+    for (const std::string& path : paths) {
+        std::string reason;
+        const SourceState state = ProbeSource(request, path, reason);
+        if (state == SourceState::Skipped || state == SourceState::Blank) {
+            ctx.Fail(RunStatus::ExclusionUnreadable,
+                     state == SourceState::Blank ? EFOpenError(path, ENOENT) : EFOpenError(path, reason));
+            return;
+        }
+    }
     try {
-        std::optional<TSourceFile> file = OpenExclusion(request);
-        exclusion = std::make_unique<ExclusionSet>(*file, ctx);
+        exclusion = std::make_unique<ExclusionSet>(request, paths, ctx);
     } catch (const EFileError& e) {
         ctx.Fail(RunStatus::ExclusionUnreadable, e);
         return;

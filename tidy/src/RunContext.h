@@ -88,7 +88,7 @@ public:
     // Records a failure with its status; the caller returns.
     void Fail(RunStatus status, const EFileError& e) {
         result_.status = status;
-        result_.failure = FileFailure{e.Path(), e.Reason(), e.what()};
+        result_.failure = FileFailure{e.Path(), e.GivenPath(), e.Reason(), e.what()};
     }
 
 private:

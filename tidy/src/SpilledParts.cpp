@@ -24,9 +24,11 @@ using Part = SpilledParts::Part;
 constexpr const char* kWhy = "; the folder holds the temporary files of a list larger than the memory budget";
 
 [[noreturn]] void SpillFailed(const EFileError& e) {
-    if (dynamic_cast<const EReadError*>(&e)) throw EReadError(e.Path(), e.Reason() + kWhy);
-    if (dynamic_cast<const EFCreateError*>(&e)) throw EFCreateError(e.Path(), e.Reason() + kWhy);
-    throw EWriteError(e.Path(), e.Reason() + kWhy, e.Code());
+    // The folder as it was given, so that a relative one stays relative.
+    const std::string& folder = e.GivenPath();
+    if (dynamic_cast<const EReadError*>(&e)) throw EReadError(folder, e.Reason() + kWhy);
+    if (dynamic_cast<const EFCreateError*>(&e)) throw EFCreateError(folder, e.Reason() + kWhy);
+    throw EWriteError(folder, e.Reason() + kWhy, e.Code());
 }
 
 // Reads the lines of one part back, each ended by LF in the file.

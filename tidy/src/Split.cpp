@@ -8,6 +8,7 @@
 
 #include "Output.h"
 #include "Sources.h"
+#include "SplitLeftovers.h"
 #include "Treatments.h"
 #include "quillon/core/FolderLock.h"
 #include "quillon/core/PathUtil.h"
@@ -17,21 +18,27 @@ namespace tidy::detail {
 
 namespace {
 
-// D + stem + k + ".txt", the parts taken from the output path.
+// D + stem + k + ".txt", the parts taken from the output path; k padded
+// with zeros to the request's digits.
 class ChunkNames {
 public:
-    explicit ChunkNames(const std::string& output) {
+    ChunkNames(const std::string& output, int digits) : digits_(digits) {
         const std::string name = ExtractFileName(output);
         const std::string ext = ExtractFileExt(name);
         prefix_ = ExtractFilePath(output);
         prefix_ += TPubText::TextBeforeView(name, ext);
     }
     std::string operator()(std::uint64_t k) const {
-        return prefix_ + IntToStr(static_cast<std::int64_t>(k)) + ".txt";
+        std::string number = IntToStr(static_cast<std::int64_t>(k));
+        if (static_cast<int>(number.size()) < digits_) number.insert(0, static_cast<std::size_t>(digits_) - number.size(), '0');
+        return prefix_ + number + ".txt";
     }
+    const std::string& Prefix() const noexcept { return prefix_; }
+    int Digits() const noexcept { return digits_; }
 
 private:
     std::string prefix_;
+    int digits_;
 };
 
 // The write buffer of the chunk being filled; a finished chunk waits for
@@ -42,7 +49,8 @@ constexpr std::size_t kChunkBuffer = std::size_t{1} << 20;
 // chunk file opened at its first line and finished at its N-th.
 class SplitSink : public LineSink {
 public:
-    SplitSink(RunContext& ctx, std::uint64_t size) : ctx_(ctx), size_(size), names_(ctx.Request().output) {}
+    SplitSink(RunContext& ctx, std::uint64_t size)
+        : ctx_(ctx), size_(size), names_(ctx.Request().output, ctx.Request().splitDigits) {}
 
     void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
         ctx_.PumpAt(Phase::Writing, i);
@@ -77,6 +85,12 @@ public:
         for (Chunk& c : finished_) CommitOutput(ctx_, *c.file, c.lines);
     }
 
+    // Numbered files beside the new ones that this run did not write: an
+    // earlier split's, which a reader might take for part of this one.
+    std::optional<LeftoverParts> Leftovers() const {
+        return FindLeftoverParts(names_.Prefix(), names_.Digits(), finished_.size());
+    }
+
 private:
     struct Chunk {
         std::unique_ptr<TLineWriter> file;
@@ -108,6 +122,7 @@ void RunSplit(RunContext& ctx) {
     SplitSink sink(ctx, static_cast<std::uint64_t>(ctx.Request().splitSize));
     ReadSources(ctx, sink);
     sink.CommitAll();
+    ctx.Result().leftoverParts = sink.Leftovers();
 }
 
 }  // namespace tidy::detail

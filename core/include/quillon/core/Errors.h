@@ -17,18 +17,21 @@ public:
 };
 
 // Base of the file errors: what() is the full message, Path() the absolute
-// path it concerns, Reason() the system's text for the failure.
+// path it concerns, GivenPath() that path as the caller gave it (relative
+// stays relative), Reason() the system's text for the failure.
 class EFileError : public std::runtime_error {
 public:
-    EFileError(std::string message, std::string path, std::string reason, int code)
-        : std::runtime_error(std::move(message)), path_(std::move(path)),
+    EFileError(std::string message, std::string path, std::string reason, int code, std::string given = {})
+        : std::runtime_error(std::move(message)), path_(std::move(path)), given_(std::move(given)),
           reason_(std::move(reason)), code_(code) {}
     const std::string& Path() const noexcept { return path_; }
+    const std::string& GivenPath() const noexcept { return given_.empty() ? path_ : given_; }
     const std::string& Reason() const noexcept { return reason_; }
     int Code() const noexcept { return code_; }  // errno value, 0 when none
 
 private:
     std::string path_;
+    std::string given_;
     std::string reason_;
     int code_;
 };

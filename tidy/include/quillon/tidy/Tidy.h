@@ -54,6 +54,12 @@ struct RunRequest {
     std::int64_t splitSize = 0;        // Split only
     std::string exclusionPath;         // Exclude only, untrimmed
     std::string keyword;               // Delete only, as typed
+    // Exclude: several exclusion files, whose lines are all left out; when
+    // not empty, used instead of exclusionPath.
+    std::vector<std::string> exclusionPaths;
+    // Delete: several keywords, a line holding any one of them removed;
+    // when not empty, used instead of keyword.
+    std::vector<std::string> keywords;
     Pump pump;                         // may be empty
     // When it becomes true the run stops within some milliseconds, in any
     // phase: nothing is written, and the result is Cancelled.
@@ -95,6 +101,9 @@ struct RunRequest {
     std::string removedPath;
     // Split: one file per domain instead of numbered files.
     bool byDomain = false;
+    // Split: the numbers of the files padded with zeros to this many
+    // digits (3: p001.txt); 0 or 1: not padded.
+    int splitDigits = 0;
 
     // Clean (see Clean.h): a mistyped provider or top-level label put
     // right; role mailboxes dropped; domains of the shipped disposable-mail
@@ -136,8 +145,16 @@ struct NulSource {
 
 struct FileFailure {
     std::string path;    // absolute path
+    std::string givenPath;  // the path as the request gave it (relative stays relative)
     std::string reason;  // the system's reason
     std::string message; // full error text, e.g. Cannot create file "...". ...
+};
+
+// Split: files named as the numbered files of the output that this run
+// did not write (an earlier, longer split's), left beside the new ones.
+struct LeftoverParts {
+    std::string first, last;  // the lowest and highest numbered, named as the output is
+    std::uint64_t count = 0;
 };
 
 enum class RunStatus {
@@ -163,7 +180,9 @@ struct RunResult {
     std::vector<SkippedSource> skipped;
     std::vector<NulSource> nulSources;
     std::optional<FileFailure> failure;  // WriteFailed / ReadFailed / ExclusionUnreadable
-    std::string keyword;                 // Delete: the normalised keyword
+    std::string keyword;                 // Delete: the normalised keyword (the first one)
+    std::vector<std::string> keywords;   // Delete: every normalised keyword
+    std::optional<LeftoverParts> leftoverParts;  // Split, numbered files, when done
     // Group, sort and dedupe: sorted parts written to the spill folder (0
     // when the list fitted its memory budget) and merge passes over them.
     std::uint64_t partsSpilled = 0;
@@ -179,9 +198,14 @@ struct RunResult {
 inline constexpr std::uint64_t kMinMemoryBudget = std::uint64_t{1} << 20;
 // Half of the memory available now (MemAvailable), at least 64 MiB.
 std::uint64_t DefaultMemoryBudget();
-// A size as "64M": a whole number of bytes, or of KiB, MiB or GiB with
-// the suffix K, M or G (either case); nothing when it is not one.
+// A size as "64M": a whole number of bytes; of KiB, MiB or GiB with the
+// suffix K, M, G or KiB, MiB, GiB; of 1000, 1000^2, 1000^3 bytes with KB,
+// MB, GB (suffixes in any case); or "N%", N of 0 to 100, that share of
+// `physicalMemory` (by default the machine's). Nothing when it is not one.
 std::optional<std::uint64_t> ParseMemorySize(std::string_view text);
+std::optional<std::uint64_t> ParseMemorySize(std::string_view text, std::uint64_t physicalMemory);
+// The machine's physical memory in bytes, 0 when it is not known.
+std::uint64_t PhysicalMemory();
 // $TMPDIR when it is set and not empty, else /tmp.
 std::string DefaultSpillFolder();
 
