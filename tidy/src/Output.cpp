@@ -27,6 +27,7 @@ bool IsStreamPath(const std::string& path) {
 std::unique_ptr<TLineWriter> OpenFile(RunContext& ctx, const std::string& path, std::size_t bufferSize) {
     auto writer = std::make_unique<TFileWriter>(path, bufferSize);
     writer->SetLineEnd(ctx.Request().lineEnd);
+    ctx.AddOutput(*writer);
     return writer;
 }
 
@@ -39,13 +40,14 @@ std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path
     // temporary files go.
     if (NamesStandardOutput(path, request.standardOutput))
         writer = std::make_unique<TStreamWriter>(request.standardOutput, std::string(kStandardOutput), bufferSize,
-                                                 holdInMemory, request.spillFolder);
+                                                 holdInMemory, request.spillFolder, ctx.CancelFlag());
     else if (IsStreamPath(path))
         writer = std::make_unique<TStreamWriter>(path, ctx.CancelFlag(), bufferSize, holdInMemory,
                                                  request.spillFolder);
     else
         return OpenFile(ctx, path, bufferSize);
     writer->SetLineEnd(request.lineEnd);
+    ctx.AddOutput(*writer);
     return writer;
 }
 
@@ -68,6 +70,7 @@ void CommitOutput(RunContext& ctx, TLineWriter& writer, std::uint64_t lines) {
 }
 
 void CommitRemoved(RunContext& ctx, TLineWriter& writer) {
+    ctx.BeginCommit();
     RefuseSkippedSource(ctx, writer);
     writer.Commit();
     (writer.InPlace() ? ctx.Result().streamsWritten : ctx.Result().filesWritten) += 1;

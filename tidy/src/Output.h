@@ -24,6 +24,9 @@ class TStringList;
 
 namespace tidy::detail {
 
+// Both openers add the writer to the run's outputs (RunContext::AddOutput):
+// it must live until the run's commits are done.
+//
 // Creates the writer of an output path: a stream written in place when
 // the request allows streams and the path is "-", names standard output,
 // or is a pipe, a terminal or a character device; else a temporary file
@@ -36,6 +39,10 @@ std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path
 // A file writer whatever the path (split's files).
 std::unique_ptr<TLineWriter> OpenFile(RunContext& ctx, const std::string& path,
                                       std::size_t bufferSize = std::size_t{1} << 20);
+// The first commit of a run is its last cancel point: every output file is
+// flushed first (RunContext::BeginCommit), so that a cancel while they are
+// flushed still leaves every file as it was.
+//
 // Finishes and commits the output's writer of `lines` lines, then adds to
 // the written counts.
 void CommitOutput(RunContext& ctx, TLineWriter& writer, std::uint64_t lines);

@@ -2,8 +2,10 @@
 // One run's shared state: the request, the result being built, the pumps.
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "quillon/core/Errors.h"
+#include "quillon/core/LineWriter.h"
 #include "quillon/tidy/Tidy.h"
 
 namespace tidy::detail {
@@ -50,6 +52,22 @@ public:
     }
     const std::atomic<bool>* CancelFlag() const noexcept { return request_.cancel; }
 
+    // The run's output writers (Output.h adds each it opens); they live
+    // until the run's commits are done.
+    void AddOutput(TLineWriter& writer) { outputs_.push_back(&writer); }
+    // The last cancel point, called before the first rename or release of
+    // the run: every output file is written out and flushed to the disk,
+    // then the cancel flag is looked at once more. A cancel up to here
+    // leaves every named file as it was; past it the run completes its
+    // commits. A stream is not finished here: that would release its bytes.
+    void BeginCommit() {
+        if (committing_) return;
+        for (TLineWriter* w : outputs_)
+            if (!w->InPlace()) w->Finish();
+        CheckCancel();
+        committing_ = true;
+    }
+
     // Progress, when the caller watches it.
     void EnterPhase(Phase phase) {
         if (!request_.progress) return;
@@ -83,6 +101,8 @@ public:
 private:
     const RunRequest& request_;
     RunResult& result_;
+    std::vector<TLineWriter*> outputs_;
+    bool committing_ = false;
 };
 
 }  // namespace tidy::detail
