@@ -16,7 +16,7 @@ constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
 int main(int argc, char** argv) {
     // First of all: a closed standard descriptor would be taken by the
     // next file opened, an output's temporary file among them.
-    if (!EnsureStdDescriptors()) return 1;
+    if (!EnsureStdDescriptors().filled) return 1;
     DieCleanlyOn(kStopSignals);
     DieCleanlyOn(kFatalSignals);
     // Qt WebEngine shares its OpenGL contexts with the window's.

@@ -14,10 +14,12 @@ std::atomic<bool> gInterrupted{false};
 int main(int argc, char** argv) {
     // First of all: a closed standard descriptor would be taken by the
     // next file opened, an output's temporary file among them.
-    if (!EnsureStdDescriptors()) return cli::kExitFailed;
+    const TClosedStd closed = EnsureStdDescriptors();
+    if (!closed.filled) return cli::kExitFailed;
     std::ios::sync_with_stdio(false);
     cli::HandleSignals(gInterrupted);
-    const int code = cli::RunCli(argc, argv, std::cout, std::cerr, &gInterrupted);
+    const cli::StdStreams streams{.inClosed = closed.in, .outClosed = closed.out};
+    const int code = cli::RunCli(argc, argv, std::cout, std::cerr, &gInterrupted, streams);
     std::cout.flush();
     std::cerr.flush();
     // Die of the signal, as the shell expects of an interrupted command,

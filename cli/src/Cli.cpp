@@ -35,6 +35,11 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
         return kExitOk;
     }
 
+    if (const char* closed = ClosedStreamNeeded(o, streams)) {
+        err << kProgram << ": error: " << closed << "; nothing was read or written\n";
+        return kExitFailed;
+    }
+
     tidy::RunRequest request = BuildRequest(o, streams, interrupted);
     // Before the run: a run may replace the file that standard output names.
     const bool toStandardOutput = IsStandardOutput(request.output, streams.out);

@@ -57,7 +57,9 @@ constexpr std::array kOptions{
                .help = "the memory the list may take\n"
                        "(e.g. 512M, 2G; at least 1M); by default half of\n"
                        "the memory available; a longer list is sorted in\n"
-                       "parts kept in temporary files"},
+                       "parts kept in temporary files (a single line is\n"
+                       "held whole: one longer than a few MiB may add\n"
+                       "three times its length)"},
     OptionSpec{.id = Opt::TempDir,
                .longName = "--temp-dir",
                .value = "DIR",

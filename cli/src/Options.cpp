@@ -10,6 +10,7 @@
 #include <span>
 
 #include "OptionTable.h"
+#include "quillon/core/SameFile.h"
 #include "quillon/core/StdDescriptors.h"
 #include "quillon/core/TextUtil.h"
 #include "quillon/tidy/TreatmentTable.h"
@@ -220,7 +221,10 @@ void CheckExtraOutput(const std::optional<std::string>& path, std::string_view o
     if (IsBlankText(*path)) throw UsageError{"the path of " + std::string(option) + " is blank"};
     for (std::size_t i = 0; i < earlier.size(); ++i) {
         const std::string& other = earlier[i];
-        if (*path == other || (IsStandardOutput(*path, standardOutput) && IsStandardOutput(other, standardOutput)))
+        // By any spelling, link or hard link: one of the two would replace
+        // the other's lines.
+        const bool bothStandard = IsStandardOutput(*path, standardOutput) && IsStandardOutput(other, standardOutput);
+        if (bothStandard || NameSameOutput(*path, other))
             throw UsageError{std::string(option) + (i == 0 ? " names the output itself" : " names the file of --removed")};
     }
 }

@@ -31,4 +31,16 @@ tidy::RunRequest BuildRequest(const Options& o, StdStreams streams, const std::a
     return request;
 }
 
+const char* ClosedStreamNeeded(const Options& o, const StdStreams& streams) {
+    if (streams.inClosed)
+        for (const std::string& source : o.sources)
+            if (source == "-") return "standard input is closed";
+    if (streams.outClosed) {
+        // The null device now holds the descriptor: only "-" (or no
+        // output at all) can mean it.
+        if (o.output.value_or("-") == "-" || o.removed == "-" || o.report == "-") return "standard output is closed";
+    }
+    return nullptr;
+}
+
 }  // namespace cli

@@ -13,4 +13,9 @@ namespace cli {
 // null) to stop it. Progress is the runner's to add.
 tidy::RunRequest BuildRequest(const Options& o, StdStreams streams, const std::atomic<bool>* cancel);
 
+// The standard stream the run would read or write that was closed when
+// the program started ("standard output is closed"), or null: the null
+// device in its place would swallow the lines or give none.
+const char* ClosedStreamNeeded(const Options& o, const StdStreams& streams);
+
 }  // namespace cli

@@ -8,9 +8,12 @@
 
 #include "quillon/core/SameFile.h"
 
-bool EnsureStdDescriptors() noexcept {
+TClosedStd EnsureStdDescriptors() noexcept {
+    TClosedStd closed;
+    bool* const flags[] = {&closed.in, &closed.out, &closed.err};
     for (int fd = 0; fd <= 2; ++fd) {
         if (::fcntl(fd, F_GETFD) >= 0 || errno != EBADF) continue;
+        *flags[fd] = true;
         // open() takes the lowest free descriptor: this one, as the lower
         // ones are open by now. Without /dev/null (a bare chroot) the root
         // folder holds the place: reading it fails, writing it too.
@@ -18,10 +21,11 @@ bool EnsureStdDescriptors() noexcept {
         if (got < 0) got = ::open("/", O_RDONLY | O_DIRECTORY);
         if (got != fd) {
             if (got >= 0) ::close(got);
-            return false;
+            closed.filled = false;
+            return closed;
         }
     }
-    return true;
+    return closed;
 }
 
 bool NamesStandardOutput(const std::string& path, int standardOutput) noexcept {

@@ -174,6 +174,25 @@ private slots:
         QCOMPARE(lines.back(), f.Path("a.txt") + QString::fromUtf8("：文本在第 16 字节的 NUL 处结束，其后 7 字节已忽略。"));
         QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("a@x.com\r\nb@x.com\r\n"));
     }
+
+    // The same source as output: replacing it would destroy the bytes after
+    // the NUL, so the run ends with a stop box and the file is as it was.
+    void aSourceCutAtANulIsNotReplaced() {
+        TWindowFixture f;
+        TToolsFrm& frm = f.Open();
+        const QByteArray bytes("a@x.com\r\nb@x.com\0rest\r\n", 24);
+        WriteFile(f.Path("a.txt"), bytes);
+        frm.edtSourceAddr->SetLines({f.Path("a.txt")});
+        frm.edtOutAddr->setText(f.Path("a.txt"));
+        frm.Button9->click();
+        QTRY_VERIFY(!frm.Running());
+        QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
+        QCOMPARE(f.presenter.boxes[0].kind, TBox::Error);
+        const QStringList lines = TextLines(f.presenter.boxes[0].text);
+        QCOMPARE(lines[1], f.Path("a.txt"));
+        QVERIFY2(lines[2].contains(QStringLiteral("NUL byte at offset 16")), qPrintable(lines[2]));
+        QCOMPARE(ReadFile(f.Path("a.txt")), bytes);
+    }
 };
 
 QUILLON_APP_TEST_MAIN(TWindowRunTest)

@@ -1,6 +1,7 @@
 // quillon-cli, in process through cli::RunCli, and once as a process: every
 // treatment, every exit path, the summary and warning lines.
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -144,6 +145,54 @@ TEST_F(CliTest, UsageErrors) {
     ExpectUsage(Cli({"sort", "--keyword", "x", "-o", out, a}), "option --keyword does not apply to sort");
     ExpectUsage(Cli({"merge", "--progress=1", "-o", out, a}), "option --progress takes no value");
     EXPECT_FALSE(Exists(out));
+}
+
+// Two outputs of one run that name one file, by whatever spelling, link
+// or hard link: a usage error before anything is read, every file as it
+// was. (Written one after the other, the second would replace the first.)
+TEST_F(CliTest, TwoOutputsThatNameOneFileAreAUsageError) {
+    const std::string list = d.Write("list.txt", "a@x.com\r\nA@X.COM\r\nb@y.com\r\n");
+    const std::string hard = d / "hard.txt";
+    ASSERT_EQ(::link(list.c_str(), hard.c_str()), 0);
+    const std::string link = d / "link.txt";
+    ASSERT_EQ(::symlink("list.txt", link.c_str()), 0);
+    d.MakeDir("sub");
+    const std::string fresh = d / "new.txt";  // not there yet
+    const std::string toFresh = d / "to-new.txt";
+    ASSERT_EQ(::symlink("new.txt", toFresh.c_str()), 0);
+    const struct {
+        const char* what;
+        std::string output, other;
+    } spellings[] = {
+        {"dot", list, d.Path() + "/./list.txt"},
+        {"dot-dot", list, d / "sub/../list.txt"},
+        {"double slash", list, d.Path() + "//list.txt"},
+        {"symbolic link", list, link},
+        {"hard link", list, hard},
+        {"link to a file not there yet", fresh, toFresh},
+        {"a file not there yet, respelt", fresh, d / "sub/../new.txt"},
+    };
+    const struct {
+        std::vector<std::string> args;
+        const char* option;
+    } runs[] = {
+        {{"dedupe"}, "--removed"},
+        {{"exclude", "--exclusion", a}, "--removed"},
+        {{"delete", "--keyword", "x"}, "--removed"},
+        {{"clean"}, "--report"},
+    };
+    for (const auto& s : spellings) {
+        for (const auto& run : runs) {
+            SCOPED_TRACE(std::string(s.what) + ", " + run.args[0] + " " + run.option);
+            std::vector<std::string> args = run.args;
+            args.insert(args.end(), {"-o", s.output, run.option, s.other, list});
+            ExpectUsage(Cli(args), std::string(run.option) + " names the output itself");
+            EXPECT_EQ(ReadFile(list), "a@x.com\r\nA@X.COM\r\nb@y.com\r\n");
+            EXPECT_FALSE(ReadFile(fresh));
+        }
+    }
+    // Two names of one folder are not one file.
+    EXPECT_EQ(Cli({"dedupe", "-o", list, "--removed", d / "sub/list.txt", list}).code, 0);
 }
 
 TEST_F(CliTest, SplitSizeMustBeAWholeNumberOfOneOrMore) {

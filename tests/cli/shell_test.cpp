@@ -276,6 +276,41 @@ TEST(ShellPipes, AStopWhileWaitingOnAPipeWritesNothing) {
     EXPECT_EQ(ReadFile(d / "log.txt"), "");
 }
 
+// A standard stream closed by the caller (`>&-`, `<&-`) is an error when
+// the run needs it, not the null device that holds its place: the lines
+// would go nowhere, or none would come, and the run would pass for done.
+TEST(ShellPipes, AClosedStandardStreamThatTheRunNeedsIsAnError) {
+    const struct {
+        const char* args;
+        const char* redirections;
+        int status;
+        const char* errPart;
+        const char* log;  // what log.txt holds afterwards
+    } cases[] = {
+        {"merge a.txt", ">&-", 1, "quillon-cli: error: standard output is closed; nothing was read or written\n", ""},
+        {"dedupe --removed - -o out.txt a.txt", ">&-", 1, "standard output is closed", ""},
+        {"merge -", "<&- >>log.txt", 1, "quillon-cli: error: standard input is closed; nothing was read or written\n",
+         ""},
+        {"merge -o out.txt a.txt", ">&- <&-", 0, "1 file written", ""},
+        {"merge a.txt", "2>&- >>log.txt", 0, "", "b@y.com\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.args) + " " + c.redirections);
+        TempDir d;
+        d.Write("a.txt", "b@y.com\n");
+        d.Write("log.txt", "");
+        const int status = Bash("cd " + d.Path() + " && " QUILLON_CLI_EXE " " + c.args + " " + c.redirections +
+                                (std::string(c.redirections).find("2>") == std::string::npos ? " 2>err.txt" : ""));
+        EXPECT_EQ(status, c.status);
+        const std::string err = ReadFile(d / "err.txt").value_or("");
+        EXPECT_NE(err.find(c.errPart), std::string::npos) << err;
+        EXPECT_EQ(ReadFile(d / "log.txt"), c.log);
+        if (c.status != 0) {
+            EXPECT_FALSE(Exists(d / "out.txt"));
+        }
+    }
+}
+
 TEST(ShellHelp, SaysWhatTheShellUserNeeds) {
     std::string a0 = "quillon-cli", a1 = "--help";
     char* argv[] = {a0.data(), a1.data(), nullptr};
@@ -284,7 +319,7 @@ TEST(ShellHelp, SaysWhatTheShellUserNeeds) {
     const std::string help = out.str();
     for (const char* part : {"\".txt\"", "compared\n           with their blanks", "byte-order mark stays part of the first line",
                              "--keep-order", "--removed FILE", "--by-domain", "--eol crlf|lf", "--skip-unreadable",
-                             "A SOURCE \"-\" is standard input", "| quillon-cli"})
+                             "A SOURCE \"-\" is standard input", "| quillon-cli", "single line is\n                           held whole"})
         EXPECT_NE(help.find(part), std::string::npos) << part;
 }
 

@@ -55,7 +55,11 @@ TEST_P(StdDescriptors, ClosedOnesAreFilledWithTheNullDevice) {
     if (pid == 0) {
         for (int fd = 0; fd <= 2; ++fd)
             if (closedMask & (1 << fd)) ::close(fd);
-        if (!EnsureStdDescriptors()) ::_exit(10);
+        const TClosedStd closed = EnsureStdDescriptors();
+        if (!closed.filled) ::_exit(10);
+        const bool said[] = {closed.in, closed.out, closed.err};
+        for (int fd = 0; fd <= 2; ++fd)
+            if (said[fd] != ((closedMask & (1 << fd)) != 0)) ::_exit(50 + fd);
         struct stat null, st;
         if (::stat("/dev/null", &null) != 0) ::_exit(11);
         for (int fd = 0; fd <= 2; ++fd) {

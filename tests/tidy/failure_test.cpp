@@ -1,6 +1,7 @@
 // Outputs that cannot be written are failures, never successes, and an
 // existing target stays as it was; split commits none of its files then.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 
@@ -95,6 +96,75 @@ TEST_P(EveryTreatment, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(All, EveryTreatment, ::testing::ValuesIn(AllTreatments()));
 
+int gReplaceCalls = 0;
+int gFailReplaceOn = 1;
+int FailNthReplace() { return ++gReplaceCalls == gFailReplaceOn ? EIO : 0; }
+
+struct ReplaceFaultGuard {
+    explicit ReplaceFaultGuard(int failOn) {
+        gReplaceCalls = 0;
+        gFailReplaceOn = failOn;
+        core::seams::Get().replaceFault = &FailNthReplace;
+    }
+    ~ReplaceFaultGuard() { core::seams::Get().replaceFault = nullptr; }
+};
+
+bool HasTreatmentField(Treatment t, tidy::Field f) { return tidy::Has(tidy::Info(t).fields, f); }
+
+// The output replaces a source in place and writes the removed lines (and
+// clean's report) beside it; one of the replacements fails. Whichever it
+// is, no line is lost: the source is as it was, or what it no longer holds
+// is in the removed file.
+TEST(CommitOrder, AFailedReplacementLosesNoLineOfAReplacedSource) {
+    const std::string lines = "keep@x.com\r\nKEEP@X.COM\r\nzz@y.com\r\nnot an address\r\n";
+    for (Treatment t : AllTreatments()) {
+        if (!HasTreatmentField(t, tidy::Field::Removed)) continue;
+        const int commits = HasTreatmentField(t, tidy::Field::Report) ? 3 : 2;
+        for (int failOn = 1; failOn <= commits; ++failOn) {
+            SCOPED_TRACE(std::string(tidy::TreatmentName(t)) + ", replacement " + std::to_string(failOn) + " fails");
+            TempDir d;
+            const auto list = d.Write("list.txt", lines);
+            auto req = Req(t, d, list);
+            req.sources = {list};
+            req.removedPath = d / "removed.txt";
+            if (commits == 3) req.reportPath = d / "report.txt";
+            tidy::RunResult r;
+            {
+                ReplaceFaultGuard fault(failOn);
+                r = tidy::Run(req);
+            }
+            EXPECT_EQ(r.status, RunStatus::WriteFailed);
+            // The output is replaced last: it is the one file still as it was.
+            EXPECT_EQ(ReadFile(list), lines);
+            EXPECT_TRUE(TempLeftovers(d).empty());
+        }
+    }
+}
+
+// A source whose text ended at a NUL byte was not read to its end:
+// replacing it would destroy the bytes after the NUL, so the run fails,
+// naming it and the offset, and writes nothing.
+TEST(NulSource, ACutSourceIsNotReplaced) {
+    for (Treatment t : AllTreatments()) {
+        if (tidy::Info(t).writesBesideOutput) continue;
+        SCOPED_TRACE(tidy::TreatmentName(t));
+        TempDir d;
+        const std::string bytes("a\0b@x.com\r\nc@y.com\r\n", 18);
+        const auto cut = d.Write("u16.txt", bytes);
+        auto req = Req(t, d, cut);
+        req.sources = {d.Write("other.txt", "o@x.com\r\n"), cut};
+        if (HasTreatmentField(t, tidy::Field::Removed)) req.removedPath = d / "removed.txt";
+        const auto r = tidy::Run(req);
+        EXPECT_EQ(r.status, RunStatus::WriteFailed);
+        ASSERT_TRUE(r.failure);
+        EXPECT_EQ(r.failure->path, cut);
+        EXPECT_NE(r.failure->reason.find("NUL byte at offset 1"), std::string::npos) << r.failure->reason;
+        EXPECT_EQ(ReadFile(cut), bytes);
+        EXPECT_FALSE(Exists(d / "removed.txt"));
+        EXPECT_EQ(r.filesWritten, 0u);
+    }
+}
+
 TEST(SplitFailure, ALaterChunkFailingCommitsNoneOfThem) {
     TempDir d;
     const auto a = d.Write("a.txt", Numbered(10));
@@ -127,6 +197,25 @@ TEST(SplitFailure, AChunkThatCannotBeCreatedCommitsNone) {
     const auto r = tidy::Run(req);
     EXPECT_EQ(r.status, RunStatus::WriteFailed);
     EXPECT_EQ(r.failure->path, d / "o3.txt");
+    EXPECT_EQ(ReadFile(d / "o1.txt"), "one before\r\n");
+    EXPECT_FALSE(Exists(d / "o2.txt"));
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+// A part whose name is a link to an earlier part would replace that part's
+// lines: the run fails at its name and commits none.
+TEST(SplitFailure, APartThatNamesAnEarlierPartCommitsNone) {
+    TempDir d;
+    const auto a = d.Write("a.txt", Numbered(10));
+    d.Write("o1.txt", "one before\r\n");
+    ASSERT_EQ(::symlink("o1.txt", (d / "o3.txt").c_str()), 0);
+    auto req = Request(Treatment::Split, {a}, d / "o.txt");
+    req.splitSize = 3;
+    const auto r = tidy::Run(req);
+    EXPECT_EQ(r.status, RunStatus::WriteFailed);
+    ASSERT_TRUE(r.failure);
+    EXPECT_EQ(r.failure->path, d / "o3.txt");
+    EXPECT_EQ(r.failure->reason, "another output of this run names the same file");
     EXPECT_EQ(ReadFile(d / "o1.txt"), "one before\r\n");
     EXPECT_FALSE(Exists(d / "o2.txt"));
     EXPECT_TRUE(TempLeftovers(d).empty());

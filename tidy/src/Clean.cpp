@@ -236,10 +236,7 @@ void RunClean(RunContext& ctx) {
     result.linesRemoved = result.linesRead - sink.out.Lines();
     result.linesChanged = sink.Changed();
     result.cleanReasons = sink.Counts();
-    ctx.CheckCancel();
-    CommitOutput(ctx, *writer, sink.out.Lines());
-    if (removedWriter) CommitRemoved(ctx, *removedWriter);
-    if (reportWriter) CommitRemoved(ctx, *reportWriter);
+    CommitOutputs(ctx, *writer, sink.out.Lines(), {removedWriter.get(), reportWriter.get()});
 }
 
 }  // namespace tidy::detail

@@ -131,9 +131,7 @@ void RunDelete(RunContext& ctx) {
            KeywordMatcher(result.keyword)};
     ReadSources(ctx, sink);
     result.linesRemoved = result.linesRead - sink.out.Lines();
-    ctx.CheckCancel();
-    CommitOutput(ctx, *writer, sink.out.Lines());
-    if (removedWriter) CommitRemoved(ctx, *removedWriter);
+    CommitOutputs(ctx, *writer, sink.out.Lines(), {removedWriter.get()});
 }
 
 }  // namespace tidy::detail

@@ -87,9 +87,7 @@ void RunExclude(RunContext& ctx) {
     } sink{{PassThroughWriter(writer.get()), PassThroughWriter(removedWriter.get())}, ctx, *exclusion};
     ReadSources(ctx, sink);
     ctx.Result().linesRemoved = ctx.Result().linesRead - sink.out.Lines();
-    ctx.CheckCancel();
-    CommitOutput(ctx, *writer, sink.out.Lines());
-    if (removedWriter) CommitRemoved(ctx, *removedWriter);
+    CommitOutputs(ctx, *writer, sink.out.Lines(), {removedWriter.get()});
 }
 
 }  // namespace tidy::detail

@@ -312,9 +312,7 @@ void RunHolding(RunContext& ctx) {
         written = parts.MergeInto(ctx, *writer, treatment == Treatment::Group, removed.get());
     }
     if (treatment == Treatment::Dedupe) ctx.Result().linesRemoved = count - written;
-    ctx.CheckCancel();
-    CommitOutput(ctx, *writer, written);
-    if (removed) CommitRemoved(ctx, *removed);
+    CommitOutputs(ctx, *writer, written, {removed.get()});
 }
 
 }  // namespace tidy::detail

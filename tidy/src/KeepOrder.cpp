@@ -79,9 +79,7 @@ void RunKeepOrder(RunContext& ctx) {
     KeepOrderSink sink(ctx, writer.get(), removed.get(), SourceBytes(request.sources));
     ReadSources(ctx, sink);
     ctx.Result().linesRemoved = ctx.Result().linesRead - sink.Kept();
-    ctx.CheckCancel();
-    CommitOutput(ctx, *writer, sink.Kept());
-    if (removed) CommitRemoved(ctx, *removed);
+    CommitOutputs(ctx, *writer, sink.Kept(), {removed.get()});
 }
 
 }  // namespace tidy::detail

@@ -14,8 +14,7 @@ void RunMerge(RunContext& ctx) {
         void Line(std::string_view line, std::string_view raw, std::uint64_t) { out.Line(line, raw); }
     } sink{{PassThroughWriter(writer.get())}};
     ReadSources(ctx, sink);
-    ctx.CheckCancel();
-    CommitOutput(ctx, *writer, sink.out.Lines());
+    CommitOutputs(ctx, *writer, sink.out.Lines());
 }
 
 }  // namespace tidy::detail

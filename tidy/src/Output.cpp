@@ -25,9 +25,9 @@ bool IsStreamPath(const std::string& path) {
 }  // namespace
 
 std::unique_ptr<TLineWriter> OpenFile(RunContext& ctx, const std::string& path, std::size_t bufferSize) {
+    ctx.ClaimOutput(path);
     auto writer = std::make_unique<TFileWriter>(path, bufferSize);
     writer->SetLineEnd(ctx.Request().lineEnd);
-    ctx.AddOutput(*writer);
     return writer;
 }
 
@@ -47,33 +47,47 @@ std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path
     else
         return OpenFile(ctx, path, bufferSize);
     writer->SetLineEnd(request.lineEnd);
-    ctx.AddOutput(*writer);
     return writer;
 }
 
-// A source that exists but could not be read was skipped; replacing it by
-// the output would destroy the one copy of lines the run never saw.
 void RefuseSkippedSource(RunContext& ctx, const TLineWriter& writer) {
     if (writer.InPlace()) return;  // a stream replaces nothing
     struct stat target;
     if (::stat(writer.Target().c_str(), &target) != 0) return;
-    for (const SkippedSource& s : ctx.Result().skipped) {
+    const auto same = [&](const std::string& path) {
         struct stat source;
-        if (::stat(s.path.c_str(), &source) == 0 && SameFile(source, target))
+        return ::stat(path.c_str(), &source) == 0 && SameFile(source, target);
+    };
+    for (const SkippedSource& s : ctx.Result().skipped)
+        if (same(s.path))
             throw EFCreateError(writer.Target(), "it is a source that could not be read (" + s.reason + ")");
-    }
+    for (const NulSource& s : ctx.Result().nulSources)
+        if (same(s.path))
+            throw EFCreateError(writer.Target(), "it is a source whose text ended at the NUL byte at offset " +
+                                                     std::to_string(s.offset) + "; the " + std::to_string(s.ignored) +
+                                                     " bytes after it were not read");
 }
 
 void CommitOutput(RunContext& ctx, TLineWriter& writer, std::uint64_t lines) {
-    CommitRemoved(ctx, writer);
-    ctx.Result().linesWritten += lines;
-}
-
-void CommitRemoved(RunContext& ctx, TLineWriter& writer) {
-    ctx.BeginCommit();
     RefuseSkippedSource(ctx, writer);
     writer.Commit();
     (writer.InPlace() ? ctx.Result().streamsWritten : ctx.Result().filesWritten) += 1;
+    ctx.Result().linesWritten += lines;
+}
+
+void CommitOutputs(RunContext& ctx, TLineWriter& output, std::uint64_t lines, std::initializer_list<TLineWriter*> beside) {
+    for (TLineWriter* w : beside)
+        if (w) RefuseSkippedSource(ctx, *w);
+    RefuseSkippedSource(ctx, output);
+    // A file's bytes are written out and flushed here; a stream's wait: its
+    // bytes, once out, cannot be taken back.
+    for (TLineWriter* w : beside)
+        if (w && !w->InPlace()) w->Finish();
+    if (!output.InPlace()) output.Finish();
+    ctx.CheckCancel();  // the last moment a cancel leaves every file as it was
+    for (TLineWriter* w : beside)
+        if (w) CommitOutput(ctx, *w, 0);
+    CommitOutput(ctx, output, lines);
 }
 
 namespace {

@@ -10,6 +10,7 @@
 // an output cannot be written; Run turns it into RunStatus::WriteFailed.
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -24,9 +25,6 @@ class TStringList;
 
 namespace tidy::detail {
 
-// Both openers add the writer to the run's outputs (RunContext::AddOutput):
-// it must live until the run's commits are done.
-//
 // Creates the writer of an output path: a stream written in place when
 // the request allows streams and the path is "-", names standard output,
 // or is a pipe, a terminal or a character device; else a temporary file
@@ -39,16 +37,21 @@ std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path
 // A file writer whatever the path (split's files).
 std::unique_ptr<TLineWriter> OpenFile(RunContext& ctx, const std::string& path,
                                       std::size_t bufferSize = std::size_t{1} << 20);
-// The first commit of a run is its last cancel point: every output file is
-// flushed first (RunContext::BeginCommit), so that a cancel while they are
-// flushed still leaves every file as it was.
-//
-// Finishes and commits the output's writer of `lines` lines, then adds to
-// the written counts.
+// Commits a run's outputs: the output's writer of `lines` lines and the
+// writers beside it (removed lines, a report; null ones are left out).
+// Every writer is finished and checked first, the cancel flag looked at
+// last, then the ones beside the output replace their targets and the
+// output last of all: a failure before its commit leaves the output, which
+// may be a source, as it was, and the lines it no longer holds are in the
+// files beside it by then. Adds to the written counts.
+void CommitOutputs(RunContext& ctx, TLineWriter& output, std::uint64_t lines,
+                   std::initializer_list<TLineWriter*> beside = {});
+// Commits one of a set of files that were finished and checked (split's
+// files) and adds it to the written counts.
 void CommitOutput(RunContext& ctx, TLineWriter& writer, std::uint64_t lines);
-// Commits the writer of the removed lines (counted as removed already).
-void CommitRemoved(RunContext& ctx, TLineWriter& writer);
-// Throws EFCreateError when the writer would replace a skipped source.
+// Throws EFCreateError when the writer would replace a source that was not
+// read to its end: one that was skipped, or whose text ended at a NUL byte.
+// Its replacement would destroy the one copy of lines the run never saw.
 void RefuseSkippedSource(RunContext& ctx, const TLineWriter& writer);
 // Writes a whole list to the writer; when `pump` is set, pumps (Writing)
 // as the output loop over lines first, first + 1, ... does.

@@ -1,11 +1,11 @@
 #pragma once
 // One run's shared state: the request, the result being built, the pumps.
 #include <cstdint>
+#include <set>
 #include <string>
-#include <vector>
 
 #include "quillon/core/Errors.h"
-#include "quillon/core/LineWriter.h"
+#include "quillon/core/SameFile.h"
 #include "quillon/tidy/Tidy.h"
 
 namespace tidy::detail {
@@ -52,22 +52,6 @@ public:
     }
     const std::atomic<bool>* CancelFlag() const noexcept { return request_.cancel; }
 
-    // The run's output writers (Output.h adds each it opens); they live
-    // until the run's commits are done.
-    void AddOutput(TLineWriter& writer) { outputs_.push_back(&writer); }
-    // The last cancel point, called before the first rename or release of
-    // the run: every output file is written out and flushed to the disk,
-    // then the cancel flag is looked at once more. A cancel up to here
-    // leaves every named file as it was; past it the run completes its
-    // commits. A stream is not finished here: that would release its bytes.
-    void BeginCommit() {
-        if (committing_) return;
-        for (TLineWriter* w : outputs_)
-            if (!w->InPlace()) w->Finish();
-        CheckCancel();
-        committing_ = true;
-    }
-
     // Progress, when the caller watches it.
     void EnterPhase(Phase phase) {
         if (!request_.progress) return;
@@ -92,6 +76,15 @@ public:
     void Skip(const std::string& path, std::string reason) {
         result_.skipped.push_back(SkippedSource{path, std::move(reason)});
     }
+    // Throws EFCreateError when an earlier file of this run names the same
+    // file as `path` (a split part that is a link to another, say): the
+    // second would replace the first one's lines.
+    void ClaimOutput(const std::string& path) {
+        const std::optional<TOutputIdentity> id = OutputIdentity(path);
+        if (id && !claimed_.insert(*id).second)
+            throw EFCreateError(path, std::string("another output of this run names the same file"));
+    }
+
     // Records a failure with its status; the caller returns.
     void Fail(RunStatus status, const EFileError& e) {
         result_.status = status;
@@ -101,8 +94,7 @@ public:
 private:
     const RunRequest& request_;
     RunResult& result_;
-    std::vector<TLineWriter*> outputs_;
-    bool committing_ = false;
+    std::set<TOutputIdentity> claimed_;
 };
 
 }  // namespace tidy::detail

@@ -70,7 +70,7 @@ public:
         // a cancel that came meanwhile is seen once it is taken.
         if (finished_.empty()) return;
         const TFolderLock lock(ExtractFilePath(ctx_.Request().output), ctx_.CancelFlag());
-        ctx_.BeginCommit();
+        ctx_.CheckCancel();  // the last moment a cancel leaves every file as it was
         for (Chunk& c : finished_) CommitOutput(ctx_, *c.file, c.lines);
     }
 

@@ -135,7 +135,7 @@ public:
         for (const auto& w : written) RefuseSkippedSource(ctx_, *w);
         if (written.empty()) return;
         const TFolderLock lock(folder_, ctx_.CancelFlag());  // as split's: its wait ends at a cancel
-        ctx_.BeginCommit();
+        ctx_.CheckCancel();  // the last moment a cancel leaves every file as it was
         for (std::size_t i = 0; i < written.size(); ++i) CommitOutput(ctx_, *written[i], files_[i].lines);
     }
 

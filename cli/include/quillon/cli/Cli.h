@@ -23,6 +23,10 @@ constexpr int kExitInterrupted = 130;
 struct StdStreams {
     int in = 0;
     int out = 1;
+    // Closed when the program started (and filled with the null device):
+    // a run that needs one fails.
+    bool inClosed = false;
+    bool outClosed = false;
 };
 
 // Runs the command line. Help and version go to `out`; warnings, the
