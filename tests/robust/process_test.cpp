@@ -415,6 +415,8 @@ int RaiseBeforeTheFirstRename() {
     return 0;
 }
 
+void PrintTo(const LateStopCase& c, std::ostream* os) { *os << c.name; }
+
 class LateStop : public ::testing::TestWithParam<LateStopCase> {};
 
 TEST_P(LateStop, CompletesTheCommitAndEndsByTheSignal) {
@@ -474,6 +476,8 @@ const StalledCase kStalledCases[] = {
     {"FifoTerminated", true, SIGTERM},
     {"StandardOutputHungUp", false, SIGHUP},
 };
+
+void PrintTo(const StalledCase& c, std::ostream* os) { *os << c.name; }
 
 class StalledReader : public ::testing::TestWithParam<StalledCase> {};
 
@@ -536,6 +540,8 @@ const UnopenedCase kUnopenedCases[] = {
      "quillon-cli: error: cannot write \"/dev/tty\": No such device or address; no file was changed\n"},
     {"FifoWithoutReaderUntilAStop", true, SIGTERM, "signal 15", "quillon-cli: interrupted; nothing written\n"},
 };
+
+void PrintTo(const UnopenedCase& c, std::ostream* os) { *os << c.name; }
 
 class UnopenedStream : public ::testing::TestWithParam<UnopenedCase> {};
 

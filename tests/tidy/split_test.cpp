@@ -213,6 +213,8 @@ const LockCase kLockCases[] = {
 std::atomic<bool>* gOnLockWait = nullptr;  // set when the run finds the folder locked
 void OnLockWait() { gOnLockWait->store(true); }
 
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
 class FolderLockWait : public ::testing::TestWithParam<LockCase> {};
 
 TEST_P(FolderLockWait, EndsAtACancelOrTakesTheFreedLock) {
