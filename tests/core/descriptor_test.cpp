@@ -145,7 +145,7 @@ TEST_F(FolderLock, TheWaitEndsAtTheAbortFlag) {
     const std::atomic<bool> abort{true};
     EXPECT_THROW((void)TFolderLock(dir_, &abort), EAbort);
     ::close(other);
-    const TFolderLock free(dir_, &abort);  // a free lock is taken whatever the flag
+    const TFolderLock taken(dir_, &abort);  // a free lock is taken whatever the flag
 }
 
 }  // namespace
