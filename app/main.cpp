@@ -4,6 +4,7 @@
 #include "quillon/app/AppSetup.h"
 #include "quillon/app/QtMessagePresenter.h"
 #include "quillon/app/ToolsFrm.h"
+#include "quillon/core/DescriptorLimit.h"
 #include "quillon/core/StdDescriptors.h"
 #include "quillon/core/TempFiles.h"
 
@@ -17,6 +18,8 @@ int main(int argc, char** argv) {
     // First of all: a closed standard descriptor would be taken by the
     // next file opened, an output's temporary file among them.
     if (!EnsureStdDescriptors().filled) return 1;
+    // A split holds each of its files open until the last is written.
+    RaiseDescriptorLimit();
     DieCleanlyOn(kStopSignals);
     DieCleanlyOn(kFatalSignals);
     // Qt WebEngine shares its OpenGL contexts with the window's.
@@ -29,6 +32,7 @@ int main(int argc, char** argv) {
     {
         TToolsFrm window;
         ToolsFrm = &window;
+        presenter.SetMainWindow(&window);
         // The program ends when the window has closed for good: after Yes
         // with a run going on, it is first hidden while the run ends, and a
         // hidden window's close would not count as the last one's.

@@ -18,6 +18,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include "quillon/core/DescriptorLimit.h"
+#include "quillon/core/FileWriter.h"
+#include "quillon/core/Seams.h"
 #include "quillon/tidy/Tidy.h"
 #include "quillon/tidy/TreatmentTable.h"
 
@@ -108,9 +111,50 @@ void RegisterTreatments() {
     }
 }
 
+// split --by-domain into state.range(0) files, one line each; with
+// state.range(1) set, through named temporary files held until the commit
+// (as on a file system without unnamed ones), else unnamed ones, which
+// need a descriptor each (a size past the descriptors free is skipped).
+// Registering a named file took a scan of every slot before it: 100,000
+// domains took minutes.
+void SplitByDomain(benchmark::State& state) {
+    const auto domains = static_cast<std::uint64_t>(state.range(0));
+    const bool named = state.range(1) != 0;
+    if (!named && FreeDescriptors() < domains + kDescriptorReserve) {
+        state.SkipWithError("fewer descriptors free than files (ulimit -Hn)");
+        return;
+    }
+    const std::string dir = gDir + "/domains-" + std::to_string(domains);
+    ::mkdir(dir.c_str(), 0700);
+    const std::string input = dir + ".txt";
+    {
+        std::ofstream out(input, std::ios::binary);
+        for (std::uint64_t i = 0; i < domains; ++i) out << "u@d" << i << ".example.com\r\n";
+    }
+    tidy::RunRequest req;
+    req.treatment = tidy::Treatment::Split;
+    req.byDomain = true;
+    req.sources = {input};
+    req.output = dir + "/out.txt";
+    core::seams::Get().namedTempFiles = named;
+    for (auto _ : state) {
+        const tidy::RunResult r = tidy::Run(req);
+        if (r.status != tidy::RunStatus::Done) state.SkipWithError(r.failure ? r.failure->message.c_str() : "failed");
+    }
+    core::seams::Get().namedTempFiles = false;
+    const std::string cleanup = "rm -rf '" + dir + "' '" + input + "'";
+    if (std::system(cleanup.c_str()) != 0) state.SkipWithError("cleanup failed");
+}
+BENCHMARK(SplitByDomain)
+    ->ArgsProduct({{10000, 40000, 100000}, {1, 0}})
+    ->ArgNames({"domains", "named"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    RaiseDescriptorLimit();  // as the programs do
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     RegisterTreatments();

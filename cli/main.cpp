@@ -5,6 +5,7 @@
 
 #include "quillon/cli/Cli.h"
 #include "quillon/cli/Signals.h"
+#include "quillon/core/DescriptorLimit.h"
 #include "quillon/core/StdDescriptors.h"
 
 namespace {
@@ -16,6 +17,8 @@ int main(int argc, char** argv) {
     // next file opened, an output's temporary file among them.
     const TClosedStd closed = EnsureStdDescriptors();
     if (!closed.filled) return cli::kExitFailed;
+    // A split holds each of its files open until the last is written.
+    RaiseDescriptorLimit();
     std::ios::sync_with_stdio(false);
     cli::HandleSignals(gInterrupted);
     const cli::StdStreams streams{.inClosed = closed.in, .outClosed = closed.out};

@@ -15,6 +15,8 @@ packages=(
   librsvg2-bin desktop-file-utils dpkg-dev help2man lintian
   time python3 ccache
   libidn2-dev
+  linux-perf
+  zlib1g-dev libbz2-dev liblzma-dev libzstd-dev gzip bzip2 xz-utils zstd
 )
 
 missing=()

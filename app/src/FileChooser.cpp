@@ -100,6 +100,8 @@ void TQtFileChooser::Configure(QFileDialog& dialog, Kind kind) {
         dialog.setOption(QFileDialog::DontUseNativeDialog, true);
         break;
     case Kind::SaveOutput:
+    case Kind::SaveReport:
+    case Kind::SaveRemoved:
         dialog.setAcceptMode(QFileDialog::AcceptSave);
         dialog.setFileMode(QFileDialog::AnyFile);
         dialog.setOption(QFileDialog::DontConfirmOverwrite, true);

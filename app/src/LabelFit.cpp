@@ -101,6 +101,21 @@ bool Fits(const TNeed& need, const QRect& r) {
     return need.size.width() <= r.width() && need.size.height() <= r.height();
 }
 
+// The label's left edge moved into the free room before it, up to the
+// nearest control on its rows to the left (whose own frame leaves a gap);
+// with none there (the label starts its row at the page's margin) it
+// stays.
+QRect WithRoomBefore(QRect r, const QList<QWidget*>& siblings) {
+    int left = -1;
+    for (const QWidget* s : siblings) {
+        const QRect o = s->geometry();
+        if (o.right() >= r.left() || o.bottom() < r.top() || o.top() > r.bottom()) continue;
+        left = std::max(left, o.right() + 1);
+    }
+    if (left >= 0 && left < r.left()) r.setLeft(left);
+    return r;
+}
+
 }  // namespace
 
 void FitLabel(QLabel* label) {
@@ -117,8 +132,14 @@ void FitLabel(QLabel* label) {
     auto* raisable = qobject_cast<TLabel*>(label);
     TNeed need = Measure(font, text, raisable != nullptr);
     const QList<QWidget*> siblings = Siblings(label);
-    const QRect room = ClearOfSiblings(QRect(design.topLeft(), design.size().expandedTo(need.size)), siblings,
-                                       need.size);
+    QRect room = ClearOfSiblings(QRect(design.topLeft(), design.size().expandedTo(need.size)), siblings, need.size);
+    // A text too wide for the room after its corner may take the room
+    // before it too, rather than a smaller font.
+    if (need.size.width() > room.width()) {
+        const QRect wider = WithRoomBefore(room, siblings);
+        if (wider != room)
+            room = ClearOfSiblings(QRect(wider.topLeft(), wider.size().expandedTo(need.size)), siblings, need.size);
+    }
     for (int px = PixelSize(font); !Fits(need, room) && px > kMinLabelPixels;) {
         font.setPixelSize(--px);
         need = Measure(font, text, raisable != nullptr);

@@ -5,7 +5,9 @@
 // ToolsFrmClose).
 #include "quillon/app/ToolsFrm.h"
 
+#include <QEvent>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -76,10 +78,32 @@ void TToolsFrm::Wire() {
     bind(Button11, &TToolsFrm::Button11Click);
     bind(Button12, &TToolsFrm::Button12Click);
     bind(Button14, &TToolsFrm::Button14Click);
+    bind(Button16, &TToolsFrm::Button16Click);
+    bind(Button17, &TToolsFrm::Button17Click);
+    bind(Button18, &TToolsFrm::Button18Click);
+    bind(Button19, &TToolsFrm::Button19Click);
+    bind(Button20, &TToolsFrm::Button20Click);
     connect(btnCancel, &QPushButton::clicked, this, [this] { CancelRun(); });
+    // Escape reaches the window only when the focused control leaves it
+    // alone; the web view takes every key. As a shortcut of the whole
+    // window, on during a run only, it comes first.
+    escapeShortcut_ = new QShortcut(QKeySequence(Qt::Key_Escape), this);
+    escapeShortcut_->setContext(Qt::WindowShortcut);
+    escapeShortcut_->setEnabled(false);
+    connect(escapeShortcut_, &QShortcut::activated, this, [this] { CancelRun(); });
     connect(progressTimer_, &QTimer::timeout, this, [this] { ShowProgress(); });
     connect(SpeedButton43, &QToolButton::clicked, this, [this] { Guarded([this] { SpeedButton43Click(); }); });
     connect(eLabel3, &TClickLabel::clicked, this, [this] { Guarded([this] { eLabel3Click(); }); });
+}
+
+// The window has no maximise button; a window manager that offers one all
+// the same (openbox) is undone, and so is full screen.
+void TToolsFrm::changeEvent(QEvent* event) {
+    TBaseFrm::changeEvent(event);
+    if (event->type() != QEvent::WindowStateChange) return;
+    constexpr Qt::WindowStates kTooLarge = Qt::WindowMaximized | Qt::WindowFullScreen;
+    if (windowState() & kTooLarge)
+        QTimer::singleShot(0, this, [this, kTooLarge] { setWindowState(windowState() & ~kTooLarge); });
 }
 
 void TToolsFrm::FormCreate() {
@@ -87,6 +111,10 @@ void TToolsFrm::FormCreate() {
     UseQtTranslations(QtLocale());
     ShowNoticeAddress();
     FitLabels(this);
+    // A longer caption of the refresh button (a language file's) takes
+    // room to its right, where its tool strip is empty.
+    if (const int wanted = SpeedButton43->sizeHint().width(); wanted > SpeedButton43->width())
+        SpeedButton43->resize(wanted, SpeedButton43->height());
     RzPageControl1->setCurrentWidget(TabSheet1);
     LoadSettings();
 }

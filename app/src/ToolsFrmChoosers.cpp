@@ -1,5 +1,6 @@
-// The three file choosers of the tidying page: the sources, the output and
-// the exclusion file, each asked of the window's file chooser.
+// The file choosers: on the tidying page the sources, the output and the
+// exclusion file; on the further treatments page clean's report and the
+// file of removed lines. Each is asked of the window's file chooser.
 #include <QFileInfo>
 #include <QLineEdit>
 
@@ -29,4 +30,18 @@ void TToolsFrm::Button14Click() {
     const auto files = env_.chooser->Choose(this, TFileChooser::Kind::OpenExclusion);
     if (!files || files->isEmpty()) return;
     edtExceptFile->setText(QFileInfo(files->front()).absoluteFilePath());
+}
+
+// The report and the file of removed lines take the name as chosen: they
+// are no address lists of the design's ".txt".
+void TToolsFrm::Button17Click() {
+    const auto files = env_.chooser->Choose(this, TFileChooser::Kind::SaveReport);
+    if (!files || files->isEmpty()) return;
+    edtReportFile->setText(QFileInfo(files->front()).absoluteFilePath());
+}
+
+void TToolsFrm::Button20Click() {
+    const auto files = env_.chooser->Choose(this, TFileChooser::Kind::SaveRemoved);
+    if (!files || files->isEmpty()) return;
+    edtRemovedFile->setText(QFileInfo(files->front()).absoluteFilePath());
 }

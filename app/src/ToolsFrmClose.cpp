@@ -9,7 +9,10 @@
 #include "quillon/app/ToolsFrm.h"
 #include "quillon/core/MessageBoxes.h"
 
-void TToolsFrm::FormCloseQuery(bool& canClose) { canClose = Pub.Confirm(Text(texts::kBefExit)); }
+// During a run the question says that the run stops and nothing is written.
+void TToolsFrm::FormCloseQuery(bool& canClose) {
+    canClose = Pub.Confirm(Text(running_ ? texts::kBefExitRun : texts::kBefExit));
+}
 
 void TToolsFrm::FormClose() { SaveSettings(); }
 

@@ -1,7 +1,8 @@
-// The window's design: its three pages and the controls of the tidying and
-// About pages, each at its designed place, in its designed font and colour,
-// and the order in which Tab walks the tidying page. The update page is
-// built in ToolsFrmUpdatePage.cpp.
+// The window's design: its pages and the controls of the tidying, About and
+// further treatments pages, each at its place, in its font and colour, and
+// the order in which Tab walks them. The update page is built in
+// ToolsFrmUpdatePage.cpp.
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -55,6 +56,13 @@ QPushButton* MakeButton(QWidget* parent, const char* name, const char* caption, 
     return button;
 }
 
+QCheckBox* MakeCheckBox(QWidget* parent, const char* name, const char* caption, const QRect& place) {
+    auto* box = new QCheckBox(QString::fromUtf8(caption), parent);
+    box->setObjectName(QLatin1String(name));
+    box->setGeometry(place);
+    return box;
+}
+
 QLineEdit* MakeEdit(QWidget* parent, const char* name, const QRect& place) {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(QLatin1String(name));
@@ -80,9 +88,11 @@ void TToolsFrm::BuildPages() {
     TabSheet1 = MakePage(RzPageControl1, "TabSheet1", "整理");
     TabSheet8 = MakePage(RzPageControl1, "TabSheet8", "关于系统");
     TabSheet10 = MakePage(RzPageControl1, "TabSheet10", "官方更新");
+    TabSheet11 = MakePage(RzPageControl1, "TabSheet11", "更多整理");
     BuildTidyPage();
     BuildAboutPage();
     BuildUpdatePage();
+    BuildMorePage();
     SetTabOrder();
 }
 
@@ -194,8 +204,51 @@ void TToolsFrm::BuildAboutPage() {
     SetTextColour(Label15, kRed);
 }
 
+// The page of the treatments beyond the seven buttons. Its runs take the
+// sources and the output of the tidying page; the busy indicator comes over
+// to this page while one of them runs, to its place on the tidying page,
+// which is kept free here.
+void TToolsFrm::BuildMorePage() {
+    QWidget* p = TabSheet11;
+    Label25 = MakeLabel(p, "Label25", QString::fromUtf8("说明：本页使用“整理”页的源地址和输出地址。"), {22, 14, 264, 12});
+    SetTextColour(Label25, kGreen);
+
+    Label26 = MakeLabel(p, "Label26", QStringLiteral("1."), {22, 45, 12, 12});
+    Button16 = MakeButton(p, "Button16", "清理后输出", {37, 40, 135, 23});
+    Label27 = MakeLabel(p, "Label27", QString::fromUtf8("整理每个地址的格式，域名改为规范形式，去掉不是地址的行"),
+                        {177, 46, 324, 12});
+    CheckBox1 = MakeCheckBox(p, "CheckBox1", "纠正拼错的域名（如 gmial.com）", {37, 68, 300, 19});
+    CheckBox2 = MakeCheckBox(p, "CheckBox2", "去掉角色邮箱（如 info@、admin@）", {37, 89, 300, 19});
+    CheckBox3 = MakeCheckBox(p, "CheckBox3", "去掉一次性邮箱的域名", {37, 110, 300, 19});
+    Label28 = MakeLabel(p, "Label28", QString::fromUtf8("报告文件（留空则不写）"), {37, 141, 132, 12});
+    edtReportFile = MakeEdit(p, "edtReportFile", {172, 137, 318, 20});
+    Button17 = MakeButton(p, "Button17", "选报告(&P)", {492, 135, 70, 23});
+
+    Label29 = MakeLabel(p, "Label29", QStringLiteral("2."), {22, 183, 12, 12});
+    Button18 = MakeButton(p, "Button18", "按原顺序去重输出", {37, 178, 135, 23});
+    Label30 = MakeLabel(p, "Label30", QString::fromUtf8("每个地址只保留第一次出现的，按读入的顺序输出"), {177, 184, 264, 12});
+
+    Label31 = MakeLabel(p, "Label31", QStringLiteral("3."), {22, 211, 12, 12});
+    Button19 = MakeButton(p, "Button19", "按域名分割输出", {37, 206, 135, 23});
+    Label32 = MakeLabel(p, "Label32",
+                        QString::fromUtf8("每个域名一个文件，放在输出地址旁边，如 out-example.com.txt"),
+                        {177, 212, 348, 12});
+
+    Label33 = MakeLabel(p, "Label33", QString::fromUtf8("去掉的地址写入"), {22, 246, 84, 12});
+    edtRemovedFile = MakeEdit(p, "edtRemovedFile", {22, 261, 468, 20});
+    Button20 = MakeButton(p, "Button20", "选文件(&F)", {492, 259, 70, 23});
+    Label34 = MakeLabel(p, "Label34", QString::fromUtf8("说明：清理和按原顺序去重时写入，留空则不写。"), {22, 286, 264, 12});
+    SetTextColour(Label34, kGreen);
+
+    Label28->setBuddy(edtReportFile);
+    Label33->setBuddy(edtRemovedFile);
+}
+
 void TToolsFrm::SetTabOrder() {
     QWidget* order[] = {edtSourceAddr, edtOutAddr, Button6, Button7,       Button8,  Button9, Button10, SpinEdit1,
                         Button11,      Button12,   Button13, edtExceptFile, Button14, Button15, Edit1};
     for (std::size_t i = 1; i < std::size(order); ++i) QWidget::setTabOrder(order[i - 1], order[i]);
+    QWidget* more[] = {Button16, CheckBox1, CheckBox2,      CheckBox3, edtReportFile,
+                       Button17, Button18,  Button19, edtRemovedFile, Button20};
+    for (std::size_t i = 1; i < std::size(more); ++i) QWidget::setTabOrder(more[i - 1], more[i]);
 }

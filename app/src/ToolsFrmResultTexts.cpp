@@ -1,7 +1,9 @@
 // How a run's end is told: the cancel box, the stop boxes that name the
-// file and the system's reason, and "整理完成！" with the counts, the
-// skipped sources and the sources cut short by a NUL byte.
+// file and the system's reason, and "整理完成！" with the counts (clean's
+// by reason), the skipped sources and the sources cut short by a NUL byte.
 #include <QLocale>
+#include <cerrno>
+#include <cstring>
 #include <set>
 
 #include "ToolsFrmTexts.h"
@@ -19,6 +21,21 @@ namespace {
 // At most this many skipped sources are listed after "整理完成！".
 constexpr std::size_t kSkippedListed = 20;
 
+// The system's reasons that the window says in its own words: the text
+// the C library gives for the code (what core's errors carry), and the
+// name of the window's text.
+struct TReasonName {
+    int code;
+    const char* name;
+};
+constexpr TReasonName kReasonNames[] = {
+    {ENOENT, kErrNoEnt},     {EACCES, kErrAccess},      {EISDIR, kErrIsDir},
+    {ENOSPC, kErrNoSpace},   {EROFS, kErrReadOnly},     {ENOMEM, kErrNoMem},
+    {EIO, kErrIo},           {ENAMETOOLONG, kErrNameTooLong}, {EMFILE, kErrTooManyFiles},
+};
+
+std::string Grouped(std::uint64_t v) { return U8(QLocale().toString(static_cast<qulonglong>(v))); }
+
 }  // namespace
 
 void TToolsFrm::ShowRunResult(const tidy::RunResult& result) {
@@ -35,17 +52,15 @@ void TToolsFrm::ShowRunResult(const tidy::RunResult& result) {
         std::string message = Text(result.status == tidy::RunStatus::WriteFailed  ? kSaveErr
                                    : result.status == tidy::RunStatus::ReadFailed ? kReadErr
                                                                                    : kExceptErr);
-        if (result.failure) message += "\n" + result.failure->path + "\n" + result.failure->reason;
+        if (result.failure) message += "\n" + result.failure->path + "\n" + ReasonText(result.failure->reason);
         Pub.ShowError(message);
         return;
     }
     case tidy::RunStatus::Done:
         break;
     }
-    std::string message = "整理完成！\n" + DoneCounts(result) + SkippedList(result);
-    for (const tidy::NulSource& n : result.nulSources)
-        message += "\n" + U8(Q(Text(kNulSrc)).arg(Q(n.path), QLocale().toString(static_cast<qulonglong>(n.offset)),
-                                                  QLocale().toString(static_cast<qulonglong>(n.ignored))));
+    std::string message = "整理完成！\n" + DoneCounts(result) + CleanCounts(result) + SkippedList(result) +
+                          NulList(result);
     if (result.skipped.empty() && result.nulSources.empty())
         Pub.ShowInfo(message);
     else
@@ -74,7 +89,7 @@ std::string TToolsFrm::SkippedList(const tidy::RunResult& result) const {
             ++unlisted;
             continue;
         }
-        message += "\n" + s.path + "：" + s.reason;
+        message += "\n" + s.path + "：" + ReasonText(s.reason);
         ++listed;
     }
     if (unlisted > 0) {
@@ -84,4 +99,41 @@ std::string TToolsFrm::SkippedList(const tidy::RunResult& result) const {
         message += "\n" + more;
     }
     return message;
+}
+
+// The sources read only up to a NUL byte, under a heading of their own:
+// they were read, unlike the skipped ones.
+std::string TToolsFrm::NulList(const tidy::RunResult& result) const {
+    if (result.nulSources.empty()) return std::string();
+    std::string message = "\n" + Text(kNulHead);
+    for (const tidy::NulSource& n : result.nulSources)
+        message += "\n" + U8(Q(Text(kNulSrc)).arg(Q(n.path), Q(Grouped(n.offset)), Q(Grouped(n.ignored))));
+    return message;
+}
+
+// Clean: the lines changed and dropped, then each reason that applied,
+// one a line, in the order a line meets them.
+std::string TToolsFrm::CleanCounts(const tidy::RunResult& result) const {
+    if (result.status != tidy::RunStatus::Done) return std::string();
+    bool any = false;
+    for (std::uint64_t n : result.cleanReasons) any = any || n > 0;
+    if (!any && result.linesChanged == 0) return std::string();
+    std::string message =
+        "\n" + U8(Q(Text(kCleanCounts)).arg(Q(Grouped(result.linesChanged)), Q(Grouped(result.linesRemoved))));
+    for (std::size_t i = 0; i < result.cleanReasons.size(); ++i) {
+        if (result.cleanReasons[i] == 0) continue;
+        message += "\n" + U8(Q(Text(kReasonCount))
+                                 .arg(Q(Text(kCleanReasonNames[i])), Q(Grouped(result.cleanReasons[i]))));
+    }
+    return message;
+}
+
+std::string TToolsFrm::ReasonText(const std::string& reason) const {
+    for (const TReasonName& r : kReasonNames)
+        if (reason == std::strerror(r.code)) return Text(r.name);
+    // The engine's own words for a folder or device among the sources, and
+    // those of a run that ran out of memory.
+    if (reason == "not a regular file") return Text(kErrNotFile);
+    if (reason == "Out of memory") return Text(kErrNoMem);
+    return reason;
 }

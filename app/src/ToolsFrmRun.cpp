@@ -1,13 +1,16 @@
-// The run frame of the seven treatment buttons: the pre-checks of the
-// fields, the request built from the fields its treatment takes (the
-// treatment table says which), the run on the worker's thread with the busy
-// indicator and its progress, cancelling, and the end of a run, told in
+// The run frame of the treatment buttons: the pre-checks of the fields, the
+// request built from the fields its treatment takes (the treatment table
+// says which) and, for the further treatments page, from that page's
+// options, the run on the worker's thread with the busy indicator and its
+// progress, cancelling, and the end of a run, told in
 // ToolsFrmResultTexts.cpp.
 #include <QApplication>
+#include <QCheckBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QShortcut>
 #include <QTimer>
 #include <stdexcept>
 #include <utility>
@@ -21,6 +24,7 @@
 #include "quillon/app/SpinEdit.h"
 #include "quillon/app/ToolsFrm.h"
 #include "quillon/core/MessageBoxes.h"
+#include "quillon/core/TextUtil.h"
 #include "quillon/lang/Panel.h"
 #include "quillon/tidy/TreatmentTable.h"
 
@@ -39,6 +43,12 @@ std::string ProblemText(tidy::FieldProblem problem) {
     return std::string();
 }
 
+// A file field of the further treatments page: blank is no file.
+std::string OptionalPath(const QLineEdit* edit) {
+    const std::string path = U8(edit->text());
+    return IsBlankText(path) ? std::string() : path;
+}
+
 }  // namespace
 
 void TToolsFrm::Button6Click() { RunTreatment(tidy::Treatment::Group); }
@@ -48,6 +58,32 @@ void TToolsFrm::Button8Click() { RunTreatment(tidy::Treatment::Split); }
 void TToolsFrm::Button10Click() { RunTreatment(tidy::Treatment::Dedupe); }
 void TToolsFrm::Button13Click() { RunTreatment(tidy::Treatment::Exclude); }
 void TToolsFrm::Button15Click() { RunTreatment(tidy::Treatment::Delete); }
+
+void TToolsFrm::Button16Click() {
+    tidy::RunRequest request;
+    request.treatment = tidy::Treatment::Clean;
+    request.fixDomains = CheckBox1->isChecked();
+    request.dropRoles = CheckBox2->isChecked();
+    request.dropDisposable = CheckBox3->isChecked();
+    request.reportPath = OptionalPath(edtReportFile);
+    request.removedPath = OptionalPath(edtRemovedFile);
+    StartRun(std::move(request), TabSheet11);
+}
+
+void TToolsFrm::Button18Click() {
+    tidy::RunRequest request;
+    request.treatment = tidy::Treatment::Dedupe;
+    request.keepOrder = true;
+    request.removedPath = OptionalPath(edtRemovedFile);
+    StartRun(std::move(request), TabSheet11);
+}
+
+void TToolsFrm::Button19Click() {
+    tidy::RunRequest request;
+    request.treatment = tidy::Treatment::Split;
+    request.byDomain = true;
+    StartRun(std::move(request), TabSheet11);
+}
 
 bool TToolsFrm::CheckPaths() {
     const std::vector<tidy::FieldProblem> problems =
@@ -72,20 +108,26 @@ void TToolsFrm::HideBusy() {
 
 void TToolsFrm::SetRunControlsEnabled(bool enabled) {
     for (QPushButton* b : {Button6, Button7, Button8, Button9, Button10, Button13, Button15, Button11, Button12,
-                           Button14})
+                           Button14, Button16, Button17, Button18, Button19, Button20})
         b->setEnabled(enabled);
+    escapeShortcut_->setEnabled(!enabled);
 }
 
 void TToolsFrm::RunTreatment(tidy::Treatment treatment) {
+    tidy::RunRequest request;
+    request.treatment = treatment;
+    StartRun(std::move(request), TabSheet1);
+}
+
+void TToolsFrm::StartRun(tidy::RunRequest request, QWidget* page) {
     if (running_) return;  // the buttons are disabled meanwhile; a stray call waits for nothing
     if (!CheckPaths()) return;
 
-    tidy::RunRequest request;
-    request.treatment = treatment;
+    const tidy::Treatment treatment = request.treatment;
     for (const QString& line : edtSourceAddr->Lines()) request.sources.push_back(U8(line));
     request.output = U8(edtOutAddr->text());
     const tidy::Field fields = tidy::Info(treatment).fields;
-    if (tidy::Has(fields, tidy::Field::SplitSize)) {
+    if (tidy::Has(fields, tidy::Field::SplitSize) && !request.byDomain) {
         request.splitSize = SpinEdit1->Value();
         if (request.splitSize <= 0) return;  // silently, as designed
     }
@@ -106,8 +148,16 @@ void TToolsFrm::RunTreatment(tidy::Treatment treatment) {
         };
     }
 
-    focusBeforeRun_ = QApplication::focusWidget();
+    focusBeforeRun_ = focusWidget();  // the window's, also while another window is active
+    if (Panel1->parentWidget() != page) {
+        const QPoint place = Panel1->pos();
+        Panel1->setParent(page);
+        Panel1->move(place);
+    }
     runGuard_ = std::make_unique<TRunGuard>(*this);
+    // The focus goes to the cancel button, not to whatever field follows
+    // the disabled buttons, where a stray key would change it.
+    btnCancel->setFocus(Qt::OtherFocusReason);
     ProgressBar1->setRange(0, 0);
     progressTimer_->start();
     worker_->Start(std::move(request), env_.run ? env_.run : TRunWorker::RunFn(&tidy::Run),
@@ -144,7 +194,7 @@ void TToolsFrm::FinishRun(const tidy::RunResult& result, const std::string& erro
         return;
     }
     Guarded([&] {
-        if (!error.empty()) throw std::runtime_error(error);
+        if (!error.empty()) throw std::runtime_error(ReasonText(error));
         ShowRunResult(result);
     });
     // Back where the user was, not in whatever field took the focus when

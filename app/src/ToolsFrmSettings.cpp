@@ -1,6 +1,8 @@
-// The settings file: the five fields saved at the confirmed close and read
-// back when the window is made, and the box that says they could not be
-// saved.
+// The settings file: the five fields of the tidying page and the options
+// and file fields of the further treatments page, saved at the confirmed
+// close and read back when the window is made, and the box that says they
+// could not be saved.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <filesystem>
 #include <system_error>
@@ -31,6 +33,9 @@ std::string SingleLine(const QString& s) {
     return r;
 }
 
+// A check box as a value: "1" when checked, nothing (no line) when not.
+std::string Checked(const QCheckBox* box) { return box->isChecked() ? "1" : ""; }
+
 }  // namespace
 
 std::string TToolsFrm::SettingsPath() const {
@@ -52,6 +57,11 @@ void TToolsFrm::SaveSettings() {
         list.SetValue("exceptfile", SingleLine(edtExceptFile->text()));
         list.SetValue("count", SingleLine(SpinEdit1->Text()));
         list.SetValue("Edit1", SingleLine(Edit1->text()));
+        list.SetValue("fixdomains", Checked(CheckBox1));
+        list.SetValue("droproles", Checked(CheckBox2));
+        list.SetValue("dropdisposable", Checked(CheckBox3));
+        list.SetValue("reportfile", SingleLine(edtReportFile->text()));
+        list.SetValue("removedfile", SingleLine(edtRemovedFile->text()));
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         list.SaveToFile(path);
     } catch (const EFileError& e) {
@@ -66,7 +76,7 @@ void TToolsFrm::SaveSettings() {
 // The fields are the only copy of the settings: the user hears that they
 // are lost, where and why, before the window goes.
 void TToolsFrm::SettingsNotSaved(const std::string& path, const std::string& reason) {
-    Pub.ShowError(Text(kSettingsErr) + "\n" + path + "\n" + reason);
+    Pub.ShowError(Text(kSettingsErr) + "\n" + path + "\n" + ReasonText(reason));
 }
 
 void TToolsFrm::LoadSettings() {
@@ -81,6 +91,11 @@ void TToolsFrm::LoadSettings() {
         edtOutAddr->setText(Q(list.Value("soutaddr")));
         edtExceptFile->setText(Q(list.Value("exceptfile")));
         Edit1->setText(Q(list.Value("Edit1")));
+        CheckBox1->setChecked(Trim(list.Value("fixdomains")) == "1");
+        CheckBox2->setChecked(Trim(list.Value("droproles")) == "1");
+        CheckBox3->setChecked(Trim(list.Value("dropdisposable")) == "1");
+        edtReportFile->setText(Q(list.Value("reportfile")));
+        edtRemovedFile->setText(Q(list.Value("removedfile")));
         const std::string count = list.Value("count");
         if (!IsBlankText(count)) SpinEdit1->SetText(Q(count));
     } catch (const std::exception&) {

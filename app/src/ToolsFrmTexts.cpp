@@ -1,5 +1,6 @@
 // The texts TToolsFrm registers in its text table, in their designed
 // wording, and how the window reads them back.
+#include <iterator>
 #include <utility>
 
 #include "ToolsFrmTexts.h"
@@ -7,6 +8,7 @@
 #include "quillon/app/QtTranslations.h"
 #include "quillon/app/ToolsFrm.h"
 #include "quillon/lang/Language.h"
+#include "quillon/tidy/CleanReason.h"
 
 using namespace texts;
 
@@ -33,7 +35,36 @@ void TToolsFrm::RegisterTexts() {
         {kCancelMsg, "整理已取消，没有写出文件。"},
         {kDoneCounts, "读入 %1 行，写出 %2 行，去掉 %3 行，写出 %4 个文件。"},
         {kNulSrc, "%1：文本在第 %2 字节的 NUL 处结束，其后 %3 字节已忽略。"},
+        {kBefExitRun, "正在整理。退出将停止整理，不写出任何文件。确认要退出吗？"},
+        {kNulHead, "以下源地址文件只读到 NUL 字节为止："},
+        {kCleanCounts, "改写 %1 行，丢弃 %2 行："},
+        {kReasonCount, "%1：%2 行"},
+        {kCleanReasonNames[0], "去掉空白、引号、mailto: 等外层"},
+        {kCleanReasonNames[1], "去掉域名末尾的点"},
+        {kCleanReasonNames[2], "域名改为小写"},
+        {kCleanReasonNames[3], "域名改为 ASCII 形式"},
+        {kCleanReasonNames[4], "纠正拼错的域名"},
+        {kCleanReasonNames[5], "丢弃：不是 UTF-8 编码"},
+        {kCleanReasonNames[6], "丢弃：没有 @"},
+        {kCleanReasonNames[7], "丢弃：多于一个 @"},
+        {kCleanReasonNames[8], "丢弃：@ 前的部分无效"},
+        {kCleanReasonNames[9], "丢弃：域名无效"},
+        {kCleanReasonNames[10], "丢弃：超过 254 字节"},
+        {kCleanReasonNames[11], "丢弃：空行"},
+        {kCleanReasonNames[12], "丢弃：角色邮箱"},
+        {kCleanReasonNames[13], "丢弃：一次性邮箱域名"},
+        {kErrNoEnt, "文件或文件夹不存在"},
+        {kErrAccess, "没有访问权限"},
+        {kErrIsDir, "这是一个文件夹"},
+        {kErrNoSpace, "磁盘空间不足"},
+        {kErrReadOnly, "文件系统只读"},
+        {kErrNoMem, "内存不足"},
+        {kErrIo, "输入/输出错误"},
+        {kErrNameTooLong, "文件名太长"},
+        {kErrTooManyFiles, "打开的文件太多"},
+        {kErrNotFile, "不是普通文件"},
     };
+    static_assert(std::size(kCleanReasonNames) == tidy::kCleanReasonCount);
     for (const auto& [name, text] : kTexts) FLanguage->AddText(name, text);
 }
 

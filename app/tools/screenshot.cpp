@@ -1,8 +1,10 @@
 // Shows the window with example fields and saves a picture of it:
 //   quillon-screenshot OUTPUT.png [PAGE]
-// PAGE is 0 for the tidying page (the default), 1 for About, 2 for update.
+// PAGE is 0 for the tidying page (the default), 1 for About, 2 for update,
+// 3 for the further treatments page.
 // Nothing is read from or written to the program's own folder or the
 // user's configuration folder, and no browser is started.
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QPixmap>
 #include <QTemporaryDir>
@@ -62,6 +64,10 @@ int main(int argc, char** argv) {
     window.edtOutAddr->setText(QStringLiteral("/home/mail/all.txt"));
     window.edtExceptFile->setText(QStringLiteral("/home/mail/unsubscribed.txt"));
     window.Edit1->setText(QStringLiteral("noreply"));
+    window.CheckBox1->setChecked(true);
+    window.CheckBox2->setChecked(true);
+    window.edtReportFile->setText(QStringLiteral("/home/mail/changes.tsv"));
+    window.edtRemovedFile->setText(QStringLiteral("/home/mail/removed.txt"));
     window.show();
     window.RzPageControl1->setCurrentIndex(page);
 

@@ -30,7 +30,8 @@ constexpr std::array kOptions{
                        "OUTPUT's stem, \"-\", the domain in lower case\n"
                        "(bytes other than a-z, 0-9, \".\", \"-\" as \"_\"),\n"
                        "\".txt\"; lines without a domain go to\n"
-                       "STEM-nodomain.txt"},
+                       "STEM-@nodomain.txt; a name too long for\n"
+                       "the folder is cut and ends in \"+\" and a hash"},
     OptionSpec{.id = Opt::KeepOrder,
                .longName = "--keep-order",
                .field = Field::KeepOrder,

@@ -67,6 +67,9 @@ void WriteSummary(std::ostream& err, const Options& o, const tidy::RunResult& r,
                 << ")";
     }
     if (r.filesWritten > 0 || r.streamsWritten == 0) err << ", " << Plural(r.filesWritten, "file", "files") << " written";
+    if (r.namesShortened > 0)
+        err << " (" << Plural(r.namesShortened, "name", "names") << " shortened: "
+            << (r.namesShortened == 1 ? "a domain too long" : "domains too long") << " for a file name)";
     if (tidy::Has(info.fields, tidy::Field::Keyword)) err << " (keyword " << Quote(r.keyword) << ")";
     err << '\n';
     if (tidy::Has(info.fields, tidy::Field::Report)) WriteCleanCounts(err, r);

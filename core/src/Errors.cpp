@@ -43,6 +43,9 @@ EReadError::EReadError(const std::string& path, const std::string& reason)
 EReadError::EReadError(const StreamName& name, int code)
     : EFileError(Quoted("Cannot read file", name.text, SystemReason(code)), name.text, SystemReason(code), code) {}
 
+EReadError::EReadError(const StreamName& name, const std::string& reason)
+    : EFileError(Quoted("Cannot read file", name.text, reason), name.text, reason, 0) {}
+
 EWriteError::EWriteError(const StreamName& name, int code)
     : EFileError("Stream write error", name.text, SystemReason(code), code) {}
 

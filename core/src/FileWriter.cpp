@@ -3,17 +3,17 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <climits>
+#include <cstdint>
 #include <cstdlib>
 
+#include "quillon/core/DescriptorLimit.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/FolderLock.h"
+#include "quillon/core/OutputPath.h"
 #include "quillon/core/PathUtil.h"
 #include "quillon/core/Seams.h"
 #include "quillon/core/TempFileMaker.h"
@@ -21,19 +21,6 @@
 #include "TempName.h"
 
 namespace {
-
-// Unnamed files held open between Finish() and Commit() (a split holds
-// every part until the last is written). Each holds a descriptor; past
-// half the process's limit a finished file gets its name early and is
-// closed, so a split into thousands of parts cannot run out of them.
-std::atomic<long> gKeptOpen{0};
-
-long KeepOpenBudget() {
-    rlimit lim{};
-    if (::getrlimit(RLIMIT_NOFILE, &lim) != 0) return 0;
-    if (lim.rlim_cur == RLIM_INFINITY || lim.rlim_cur > (1u << 20)) return 1L << 19;
-    return static_cast<long>(lim.rlim_cur / 2);
-}
 
 // The umask as the process started, read before any thread exists; only
 // used where /proc cannot be read.
@@ -65,39 +52,8 @@ mode_t CurrentUmask() {
     return gStartUmask;
 }
 
-// A folder where anyone may add files but only owners remove them: the
-// kernel protects the links in it (fs.protected_symlinks).
-bool IsSharedFolder(const struct stat& folder) {
-    return (folder.st_mode & (S_ISVTX | S_IWOTH)) == (S_ISVTX | S_IWOTH);
-}
-
 std::string FolderOf(const std::string& path) { return ExtractFilePath(path, PathStyle::Posix()); }
 const char* OrCurrent(const std::string& folder) { return folder.empty() ? "." : folder.c_str(); }
-
-constexpr int kMaxLinks = 40;  // the kernel's own limit
-
-// The file a path finally names: links followed, also a dangling one.
-std::string ResolveTarget(const std::string& target) {
-    std::string path = target;
-    for (int hops = 0;; ++hops) {
-        struct stat st;
-        // Errors other than a link are for the caller's steps to report.
-        if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
-        if (hops == kMaxLinks) throw EFCreateError(target, ELOOP);
-        const std::string folder = FolderOf(path);
-        struct stat dir;
-        if (::stat(OrCurrent(folder), &dir) != 0) throw EFCreateError(target, errno);
-        if (IsSharedFolder(dir) && st.st_uid != ::geteuid() && st.st_uid != dir.st_uid)
-            throw EFCreateError(target, SystemReason(EACCES) +
-                                            ": a link that another user owns in a shared folder is not followed");
-        char buf[PATH_MAX];
-        const ssize_t n = ::readlink(path.c_str(), buf, sizeof buf);
-        if (n < 0) throw EFCreateError(target, errno);
-        if (n == 0 || static_cast<std::size_t>(n) == sizeof buf) throw EFCreateError(target, ENAMETOOLONG);
-        const std::string link(buf, static_cast<std::size_t>(n));
-        path = link.front() == '/' ? link : folder + link;
-    }
-}
 
 // A folder marked append-only takes new names but lets none be replaced or
 // removed: a temporary file there could never be renamed nor cleaned up.
@@ -122,7 +78,7 @@ int LinkUnnamed(int fd, const std::string& path) {
 
 TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize) : TLineWriter(target) {
     if (target.empty()) throw EFCreateError(target, ENOENT);
-    realPath_ = ResolveTarget(target);
+    realPath_ = ResolveOutputPath(target);
     folder_ = FolderOf(realPath_);
     mode_t mode = 0666 & ~CurrentUmask();
     struct stat st;
@@ -205,14 +161,9 @@ void TFileWriter::Finish() {
         Discard();
         throw EWriteError(target_, e);
     }
-    if (unnamed_) {
-        if (gKeptOpen.fetch_add(1) < KeepOpenBudget()) {
-            keptOpen_ = true;
-        } else {
-            gKeptOpen.fetch_sub(1);
-            GiveName();
-        }
-    }
+    // An unnamed file stays open, and nameless, until its commit: a run
+    // killed before leaves nothing behind.
+    keptOpen_ = unnamed_;
     if (!keptOpen_) {
         if (const int e = fd_.Close(); e != 0) {
             Discard();
@@ -267,10 +218,7 @@ void TFileWriter::Commit() {
     Finish();
     if (!fd_ && tempPath_.empty()) throw EWriteError(target_, EBADF);  // discarded
     PutInPlace();
-    if (keptOpen_) {
-        gKeptOpen.fetch_sub(1);
-        keptOpen_ = false;
-    }
+    keptOpen_ = false;
     committed_ = true;
     // The rename itself reaches the disk (under a folder lock, once for
     // the whole set). Its failure changes nothing now: the target is
@@ -283,14 +231,26 @@ void TFileWriter::Commit() {
 
 void TFileWriter::Discard() noexcept {
     fd_.Reset();  // an unnamed file is gone with its descriptor
-    if (keptOpen_) {
-        gKeptOpen.fetch_sub(1);
-        keptOpen_ = false;
-    }
+    keptOpen_ = false;
     if (!tempPath_.empty()) {
         ::unlink(tempPath_.c_str());
         tempPath_.clear();
     }
     tempEntry_.Reset();
     used_ = 0;
+}
+
+std::size_t FinishedFilesRoom(const std::string& folder) {
+    TFd probe;
+    if (OpenUnnamedTempFile(folder, TempAccess::WriteOnly, probe) == 0 && !probe) return SIZE_MAX;
+    probe.Reset();
+    const std::size_t free = FreeDescriptors();
+    return free > kDescriptorReserve ? free - kDescriptorReserve : 0;
+}
+
+void RequireFinishedFilesRoom(const std::string& path, std::size_t count, std::size_t room) {
+    if (count <= room) return;
+    throw EFCreateError(path, SystemReason(EMFILE) + ": each file is held open until the last is written, and " +
+                                  std::to_string(count) + " files need more than the " +
+                                  std::to_string(room + kDescriptorReserve) + " descriptors free (ulimit -n)");
 }

@@ -44,7 +44,7 @@ bool ReadIniText(const std::string& path, std::string& out) {
     if (path.empty()) return false;
     try {
         TSourceFile file(path);
-        out.reserve(static_cast<std::size_t>(file.Size()));
+        out.reserve(static_cast<std::size_t>(file.TextSize()));
         char buf[16 << 10];
         while (const std::size_t n = file.Read(buf, sizeof buf)) out.append(buf, n);
         return true;

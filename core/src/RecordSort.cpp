@@ -50,8 +50,13 @@ inline std::uint64_t KeyBytes(std::string_view s, std::size_t depth) noexcept {
 class RecordSorter {
 public:
     RecordSorter(TLineRecord* lines, std::uint64_t* keys, TLineKeyFn key, const std::atomic<bool>* abort,
-                 TEqualOrder equal)
-        : lines_(lines), keys_(keys), key_(key), abort_(abort), byTag_(equal == TEqualOrder::ByTag) {}
+                 TEqualOrder equal, std::atomic<std::uint64_t>* placed)
+        : lines_(lines),
+          keys_(keys),
+          key_(key),
+          abort_(abort),
+          placed_(placed),
+          byTag_(equal == TEqualOrder::ByTag) {}
 
     void Run(std::size_t n) {
         for (std::size_t i = 0; i < n; ++i) {
@@ -65,6 +70,7 @@ public:
             SortRange(r);
         }
         ResolveTies();
+        ReportPlaced();
     }
 
 private:
@@ -77,6 +83,14 @@ private:
         if (--untilPoll_ != 0) return;
         untilPoll_ = kPollEvery;
         if (abort_ && abort_->load(std::memory_order_relaxed)) throw EAbort();
+        ReportPlaced();
+    }
+    // Lines in their place, up to the order of equal keys (ResolveTies):
+    // counted here as their ranges leave the work, told at each poll.
+    void Placed(std::size_t lines) noexcept { placedSinceReport_ += lines; }
+    void ReportPlaced() noexcept {
+        if (placed_ && placedSinceReport_ > 0) placed_->fetch_add(placedSinceReport_, std::memory_order_relaxed);
+        placedSinceReport_ = 0;
     }
     // Every line of [a, b) agrees, folded and padded with zeros, on the
     // bytes before depth + byte; the keys hold the bytes from `depth` on.
@@ -108,10 +122,14 @@ private:
         for (;;) {
             if (b - a <= kSmall) {
                 InsertionSort(a, b, depth, tags);
+                Placed(b - a);
                 return;
             }
             if (byte == 8) {
-                if (tags) return;  // equal tags: any order
+                if (tags) {  // equal tags: any order
+                    Placed(b - a);
+                    return;
+                }
                 depth += 8;
                 byte = 0;
                 for (std::size_t i = a; i < b; ++i) {
@@ -138,7 +156,10 @@ private:
                 std::size_t start = pos;
                 pos += count[d];
                 if (d == 0 && count[d] > 1 && !tags) start = SplitEnded(start, pos, depth + byte);
-                if (pos - start > 1) todo_.push_back({start, pos, depth, byte + 1, tags});
+                if (pos - start > 1)
+                    todo_.push_back({start, pos, depth, byte + 1, tags});
+                else
+                    Placed(pos - start);
             }
             return;
         }
@@ -194,7 +215,10 @@ private:
             std::swap(lines_[i], lines_[mid]);
             ++mid;
         }
-        if (byTag_ && mid - a > 1) TagKeys(a, mid, at);
+        if (byTag_ && mid - a > 1)
+            TagKeys(a, mid, at);
+        else
+            Placed(mid - a);
         return mid;
     }
 
@@ -293,6 +317,8 @@ private:
     std::uint64_t* keys_;
     TLineKeyFn key_;
     const std::atomic<bool>* abort_;
+    std::atomic<std::uint64_t>* placed_;
+    std::uint64_t placedSinceReport_ = 0;
     const bool byTag_;
     std::uint32_t untilPoll_ = kPollEvery;
     std::vector<Range> todo_;
@@ -302,8 +328,11 @@ private:
 }  // namespace
 
 void SortLineRecords(TLineRecord* lines, std::size_t n, TLineKeyFn key, const std::atomic<bool>* abort,
-                     TEqualOrder equal, std::uint64_t* keys) {
-    if (n < 2) return;
+                     TEqualOrder equal, std::uint64_t* keys, std::atomic<std::uint64_t>* placed) {
+    if (n < 2) {
+        if (placed) placed->fetch_add(n, std::memory_order_relaxed);
+        return;
+    }
     // Keys of its own take fresh pages of the system, huge ones for a long
     // list, which come cleared: a vector would clear them once more.
     std::shared_ptr<char> own;
@@ -311,5 +340,5 @@ void SortLineRecords(TLineRecord* lines, std::size_t n, TLineKeyFn key, const st
         own = AllocateBlock(n * sizeof(std::uint64_t));
         keys = reinterpret_cast<std::uint64_t*>(own.get());
     }
-    RecordSorter(lines, keys, key, abort, equal).Run(n);
+    RecordSorter(lines, keys, key, abort, equal, placed).Run(n);
 }

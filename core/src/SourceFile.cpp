@@ -5,8 +5,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstring>
 
+#include "Decompressor.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/FileOpen.h"
 #include "quillon/core/Seams.h"
@@ -63,7 +66,48 @@ void TSourceFile::WaitReadable() {
     }
 }
 
+TSourceFile::TSourceFile(TSourceFile&&) noexcept = default;
+TSourceFile::~TSourceFile() = default;
+
+std::uint64_t TSourceFile::TextSize() const noexcept { return decoder_ ? 0 : size_; }
+
 std::size_t TSourceFile::Read(char* p, std::size_t n) {
+    if (!sniffed_) SniffCompression();
+    const std::size_t got = decoder_ ? decoder_->Read(p, n) : ReadRaw(p, n);
+    textRead_ += got;
+    return got;
+}
+
+// Reads the first bytes until they tell whether the file is compressed:
+// one byte is enough for most text, so a stream that sends a short line
+// and waits is not kept waiting here.
+void TSourceFile::SniffCompression() {
+    sniffed_ = true;
+    Compression found = Compression::None;
+    while (headLen_ < kMagicBytes) {
+        const std::size_t got = ReadFile(head_ + headLen_, kMagicBytes - headLen_);
+        if (got == 0) break;
+        headLen_ += got;
+        if (Sniff(std::string_view(head_, headLen_), found) != SniffResult::NeedMore) break;
+    }
+    if (found == Compression::None) return;
+    headPos_ = 0;
+    decoder_ = std::make_unique<TDecompressor>(found, [this](char* q, std::size_t m) { return ReadRaw(q, m); },
+                                               path_, named_);
+}
+
+// The file's bytes: the first ones kept by SniffCompression, then the rest.
+std::size_t TSourceFile::ReadRaw(char* p, std::size_t n) {
+    if (headPos_ < headLen_) {
+        const std::size_t take = std::min(n, headLen_ - headPos_);
+        std::memcpy(p, head_ + headPos_, take);
+        headPos_ += take;
+        return take;
+    }
+    return ReadFile(p, n);
+}
+
+std::size_t TSourceFile::ReadFile(char* p, std::size_t n) {
     // One read(2) moves at most about 2 GiB.
     constexpr std::size_t kMaxRead = std::size_t{1} << 30;
     if (stream_) WaitReadable();

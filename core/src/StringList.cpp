@@ -210,10 +210,10 @@ void TStringList::SortByKey(KeyFn key, const std::atomic<bool>* abort) {
 }
 
 void TStringList::SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort,
-                            TEqualOrder equal, std::uint64_t* keys) {
+                            TEqualOrder equal, std::uint64_t* keys, std::atomic<std::uint64_t>* placed) {
     if (last > lines_.size()) last = lines_.size();
     if (first >= last) return;
-    SortLineRecords(lines_.data() + first, last - first, key, abort, equal, keys);
+    SortLineRecords(lines_.data() + first, last - first, key, abort, equal, keys, placed);
 }
 
 void TStringList::Distribute(std::vector<std::uint8_t>& pieceOf, const std::vector<std::size_t>& ends,

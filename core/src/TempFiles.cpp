@@ -6,15 +6,19 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <new>
 
 // The registry is read by signal handlers, which may neither lock nor
 // allocate: fixed slots in blocks that are chained once and never freed,
 // each slot holding its path in place and a state that says whether the
-// path may be read.
+// path may be read. Registering and releasing happen on ordinary threads
+// only: they take a free slot from a list under a mutex, in constant time
+// whatever the number of files registered (a split holds one per part).
 struct TTempFileEntry::Slot {
     enum : int { kFree = 0, kFilling = 1, kSet = 2 };
     std::atomic<int> state{kFree};
+    Slot* nextFree = nullptr;  // guarded by gFreeMutex
     char path[PATH_MAX];
 };
 
@@ -27,25 +31,43 @@ struct Block {
 };
 
 Block gFirst;
+std::mutex gFreeMutex;
+TTempFileEntry::Slot* gFreeHead = nullptr;  // slots not in use, guarded by gFreeMutex
+Block* gLast = nullptr;                     // the last block chained, guarded by gFreeMutex
+
+void AddFreeSlots(Block& block) {
+    for (int i = Block::kSlots - 1; i >= 0; --i) {
+        block.slots[i].nextFree = gFreeHead;
+        gFreeHead = &block.slots[i];
+    }
+}
 
 TTempFileEntry::Slot* Claim() {
-    Block* block = &gFirst;
-    for (;;) {
-        for (auto& slot : block->slots) {
-            int expected = TTempFileEntry::Slot::kFree;
-            if (slot.state.compare_exchange_strong(expected, TTempFileEntry::Slot::kFilling)) return &slot;
-        }
-        Block* next = block->next.load(std::memory_order_acquire);
-        if (!next) {
-            Block* fresh = new Block;
-            if (block->next.compare_exchange_strong(next, fresh, std::memory_order_acq_rel)) {
-                next = fresh;
-            } else {
-                delete fresh;  // another thread chained one first: `next` is it
-            }
-        }
-        block = next;
+    const std::lock_guard<std::mutex> lock(gFreeMutex);
+    if (!gLast) {
+        gLast = &gFirst;
+        AddFreeSlots(gFirst);
     }
+    if (!gFreeHead) {
+        Block* fresh = new Block;
+        // Published only once whole: a handler walking the chain meanwhile
+        // sees it complete or not at all.
+        gLast->next.store(fresh, std::memory_order_release);
+        gLast = fresh;
+        AddFreeSlots(*fresh);
+    }
+    TTempFileEntry::Slot* slot = gFreeHead;
+    gFreeHead = slot->nextFree;
+    slot->nextFree = nullptr;
+    slot->state.store(TTempFileEntry::Slot::kFilling, std::memory_order_relaxed);
+    return slot;
+}
+
+void Release(TTempFileEntry::Slot* slot) noexcept {
+    slot->state.store(TTempFileEntry::Slot::kFree, std::memory_order_release);
+    const std::lock_guard<std::mutex> lock(gFreeMutex);
+    slot->nextFree = gFreeHead;
+    gFreeHead = slot;
 }
 
 }  // namespace
@@ -70,7 +92,7 @@ TTempFileEntry& TTempFileEntry::operator=(TTempFileEntry&& other) noexcept {
 
 void TTempFileEntry::Reset() noexcept {
     if (!slot_) return;
-    slot_->state.store(Slot::kFree, std::memory_order_release);
+    Release(slot_);
     slot_ = nullptr;
 }
 

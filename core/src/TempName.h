@@ -1,5 +1,7 @@
 #pragma once
-// Names for temporary files: hidden, random, in a given folder.
+// Names for temporary files: hidden, random, in a given folder, and
+// saying whose they are, so that a later run can remove what a killed one
+// left behind (RemoveLeftoverTempFiles, TempFileMaker.h).
 #include <cerrno>
 #include <string>
 #include <string_view>
@@ -7,8 +9,11 @@
 
 #include "quillon/core/TempFiles.h"
 
-// folder + "." + stem + "-" + six random letters and digits; `folder` is
-// empty or ends with a slash.
+// folder + "." + stem + "-" + the owner + "-" + six random letters and
+// digits; `folder` is empty or ends with a slash. The owner is the boot id's
+// first 8 hex digits, the pid namespace's inode, the process id and the
+// process's start time in clock ticks since the boot, each in lower-case
+// hex and joined by "-" (an "x" for what cannot be read).
 std::string TempName(const std::string& folder, std::string_view stem = "quillon");
 
 // Runs make(name) on fresh names until it answers other than EEXIST, at

@@ -39,7 +39,7 @@ void TTextReader::MakeRoom() {
     if (!block_) {
         std::size_t first = step_;
         if (blocks_ == Blocks::Keep) {
-            const std::uint64_t size = file_.Size();
+            const std::uint64_t size = file_.TextSize();
             first = size > 0 ? static_cast<std::size_t>(size) + 1 : kKeepBlock;
             if (blockLimit_ > 0) first = std::min(first, blockLimit_);
         }
@@ -93,9 +93,14 @@ bool TTextReader::Next(std::string_view& chunk) {
 }
 
 TFileText ReadFileText(const std::string& path, const std::atomic<bool>* abort) {
+    TSourceFile file(path);
+    return ReadFileText(file, abort);
+}
+
+TFileText ReadFileText(TSourceFile& file, const std::atomic<bool>* abort) {
     TFileText text;
+    file.SetAbort(abort);
     try {
-        TSourceFile file(path);
         TTextReader reader(file, TTextReader::Blocks::Keep);
         std::string_view chunk;
         while (reader.Next(chunk)) {
@@ -109,7 +114,7 @@ TFileText ReadFileText(const std::string& path, const std::atomic<bool>* abort) 
             text.chunks.push_back(chunk);
         }
     } catch (const std::bad_alloc&) {
-        throw EFOpenError(path, ENOMEM);
+        throw EFOpenError(file.Path(), ENOMEM);
     }
     return text;
 }

@@ -15,7 +15,7 @@ constexpr int kOuterWidth = 640;
 constexpr int kOuterHeight = 480;
 
 // Places the window at its first show: its size taken as the outer size,
-// centred on its screen. The frame is known only once the window system has
+// centred on its screen, and no smaller than the designed size. The frame is known only once the window system has
 // mapped the window, so before that the client area takes the whole size.
 class TFirstShowPlacer : public QObject {
 public:
@@ -33,10 +33,14 @@ public:
 
 private:
     void Place() {
-        if (!window_->isWindow() || window_->testAttribute(Qt::WA_Moved)) return;
-        const QSize outer = window_->size();
+        if (!window_->isWindow()) return;
         QMargins frame;
         if (const QWindow* handle = window_->windowHandle()) frame = handle->frameMargins();
+        // The controls have fixed places: the window is never smaller than
+        // its design.
+        window_->setMinimumSize(QSize(kOuterWidth, kOuterHeight).shrunkBy(frame).expandedTo(QSize(0, 0)));
+        if (window_->testAttribute(Qt::WA_Moved)) return;
+        const QSize outer = window_->size();
         window_->resize(outer.shrunkBy(frame).expandedTo(QSize(0, 0)));
         if (const QScreen* screen = window_->screen()) {
             const QRect desktop = screen->geometry();

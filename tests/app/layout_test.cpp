@@ -2,6 +2,9 @@
 // control covers another, labels lie under the controls beside them, every
 // label shows its whole text, and the About page's link shows its
 // underline in every font.
+#include <QAbstractButton>
+#include <QCheckBox>
+#include <QPushButton>
 #include <QImage>
 #include <QPainter>
 #include <QLabel>
@@ -109,9 +112,11 @@ private slots:
     void labelsShowTheirWholeText_data() { noControlCoversAnother_data(); }
     void labelsShowTheirWholeText();
     void tooLongTextKeepsCornerAndNeighbours();
+    void exampleTextsAtReadableSizes();
     void linkShowsItsUnderline_data();
     void linkShowsItsUnderline();
 };
+
 
 void TLayoutTest::noControlCoversAnother_data() {
     QTest::addColumn<bool>("withFixture");
@@ -125,7 +130,7 @@ void TLayoutTest::noControlCoversAnother() {
     OpenWithLanguage(f, withFixture);
     TToolsFrm& frm = *f.frm;
     int pairs = 0;
-    for (QWidget* page : {frm.TabSheet1, frm.TabSheet8, frm.TabSheet10}) {
+    for (QWidget* page : {frm.TabSheet1, frm.TabSheet8, frm.TabSheet10, frm.TabSheet11}) {
         for (QWidget* container : ContainersOf(page)) {
             QList<QWidget*> visible;
             for (QWidget* w : ControlsIn(container))
@@ -168,7 +173,7 @@ void TLayoutTest::labelsShowTheirWholeText() {
     TWindowFixture f;
     OpenWithLanguage(f, withFixture);
     const QList<QLabel*> labels = FittedLabels(f.frm.get());
-    QCOMPARE(labels.size(), 24);
+    QCOMPARE(labels.size(), 24 + 10);  // the designed pages' and the further treatments page's
     for (QLabel* label : labels) {
         const QString name = label->objectName();
         QVERIFY2(label->font().pixelSize() >= kMinLabelPixels, qPrintable(name));
@@ -188,11 +193,12 @@ void TLayoutTest::tooLongTextKeepsCornerAndNeighbours() {
               "[ToolsFrm]\nTabSheet1.Label13=" + QByteArray("每一份檔案") + "\nTabSheet1.Label3=" +
                   QByteArray("非常非常非常非常非常長的輸出位址說明") + "\n");
     TToolsFrm& frm = f.Open();
-    // Label13 sits between Button8 and SpinEdit1; Label3 between the memo
-    // and the output field, under Label24.
+    // Label13 sits between Button8 and SpinEdit1: it takes the free room
+    // after Button8 too (its top stays). Label3 lies between the memo and
+    // the output field, under Label24, with nothing to its left.
     for (QLabel* label : {frm.Label13, frm.Label3}) {
         const QString name = label->objectName();
-        QCOMPARE(label->pos(), name == "Label13" ? QPoint(177, 266) : QPoint(22, 145));
+        QCOMPARE(label->pos(), name == "Label13" ? QPoint(frm.Button8->geometry().right() + 1, 266) : QPoint(22, 145));
         for (QWidget* other : ControlsIn(frm.TabSheet1))
             if (other != label && !other->isHidden())
                 QVERIFY2(!label->geometry().intersects(other->geometry()), qPrintable(name + " " + other->objectName()));
@@ -202,7 +208,43 @@ void TLayoutTest::tooLongTextKeepsCornerAndNeighbours() {
         const bool cut = fm.tightBoundingRect(label->text()).right() >= label->width();
         QCOMPARE(label->toolTip(), cut ? label->text() : QString());
     }
-    QVERIFY(!frm.Label13->toolTip().isEmpty());  // five characters in 17 pixels
+    QVERIFY(!frm.Label13->toolTip().isEmpty());  // five characters in 22 pixels
+}
+
+// With the example language file every label is drawn at its designed
+// size or a pixel less, and every button shows its whole caption; the
+// controls other than labels keep their places.
+void TLayoutTest::exampleTextsAtReadableSizes() {
+    TWindowFixture designedFixture;
+    OpenWithLanguage(designedFixture, false);
+    TWindowFixture f;
+    OpenWithLanguage(f, true);
+    TToolsFrm& frm = *f.frm;
+    for (QLabel* label : FittedLabels(&frm)) {
+        auto* designed = designedFixture.frm->findChild<QLabel*>(label->objectName());
+        QVERIFY(designed);
+        const int designedPixels = designed->property("quillonDesignFont").value<QFont>().pixelSize();
+        QVERIFY2(label->font().pixelSize() >= designedPixels - 1,
+                 qPrintable(QStringLiteral("%1: %2 px, designed %3 px")
+                                .arg(label->objectName())
+                                .arg(label->font().pixelSize())
+                                .arg(designedPixels)));
+        QVERIFY2(label->toolTip().isEmpty(), qPrintable(label->objectName()));
+    }
+    for (QAbstractButton* button : frm.findChildren<QAbstractButton*>()) {
+        if (button->text().isEmpty()) continue;  // the tab bar's arrows
+        auto* designed = designedFixture.frm->findChild<QAbstractButton*>(button->objectName());
+        QVERIFY(designed);
+        QCOMPARE(button->pos(), designed->pos());
+        QString caption = button->text();
+        caption.remove(QLatin1Char('&'));
+        const int need = qobject_cast<QCheckBox*>(button) ? button->sizeHint().width()
+                                                           : QFontMetrics(button->font()).horizontalAdvance(caption) + 4;
+        QVERIFY2(need <= button->width(), qPrintable(QStringLiteral("%1: %2 of %3")
+                                                         .arg(button->objectName())
+                                                         .arg(need)
+                                                         .arg(button->width())));
+    }
 }
 
 void TLayoutTest::linkShowsItsUnderline_data() {

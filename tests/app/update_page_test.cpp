@@ -3,8 +3,11 @@
 // the maker's home page opens once a start and at each click of the link.
 // Pages come from local files; nothing is loaded from the network.
 #include <QLabel>
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QToolButton>
+#include <chrono>
+#include <thread>
 #include <unistd.h>
 
 #include "WindowFixture.h"
@@ -16,6 +19,20 @@
 #endif
 
 namespace {
+
+// A run that lasts until it is cancelled (or ten seconds).
+tidy::RunResult RunUntilCancelled(const tidy::RunRequest& request) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        if (request.cancel && request.cancel->load()) {
+            tidy::RunResult r;
+            r.status = tidy::RunStatus::Cancelled;
+            return r;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return {};
+}
 
 QByteArray Page(const char* title) {
     return QByteArray("<html><head><title>") + title + "</title></head><body>" + title + "</body></html>";
@@ -32,6 +49,7 @@ private slots:
     void noticeInsteadOfBrowser();
     void rootWithSandboxOnGetsNotice();
     void aboutPageCaptionAndLink();
+    void escapeStopsARunFromTheUpdatePage();
 };
 
 #if defined(__has_feature)
@@ -162,3 +180,35 @@ void TUpdatePageTest::aboutPageCaptionAndLink() {
 
 QUILLON_APP_TEST_MAIN(TUpdatePageTest)
 #include "update_page_test.moc"
+
+// The embedded page takes every key it is given: Escape stops a run all
+// the same, as a shortcut of the whole window while the run goes on.
+void TUpdatePageTest::escapeStopsARunFromTheUpdatePage() {
+#if !QUILLON_HAVE_WEBENGINE
+    QSKIP("built without Qt WebEngine");
+#else
+    SKIP_WEBENGINE_UNDER_ASAN();
+    TWindowFixture f;
+    WriteFile(f.Path("main5.htm"), Page("A1"));
+    TToolsEnv env = f.Env(TBrowserMode::Embedded, &RunUntilCancelled, QUrl::fromLocalFile(f.Path("main5.htm")));
+    TToolsFrm& frm = f.Create(env);
+    auto* view = qobject_cast<QWebEngineView*>(frm.WebBrowser2);
+    QVERIFY(view);
+    QSignalSpy loaded(view, &QWebEngineView::loadFinished);
+    frm.show();
+    frm.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&frm));
+    QVERIFY(loaded.wait(30000));
+    f.WriteSources();
+    f.FillPaths(frm);
+    frm.Button9->click();
+    QVERIFY(frm.Running());
+    frm.RzPageControl1->setCurrentWidget(frm.TabSheet10);
+    view->setFocus();
+    QTRY_VERIFY(QApplication::focusWidget() && (QApplication::focusWidget() == view ||
+                                                view->isAncestorOf(QApplication::focusWidget())));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    QTRY_VERIFY(!frm.Running());
+    QCOMPARE(f.presenter.Shown(), (std::vector<std::string>{"info:整理已取消，没有写出文件。"}));
+#endif
+}

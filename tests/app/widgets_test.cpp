@@ -6,6 +6,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QImage>
+#include <QLabel>
+#include <QScreen>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPainter>
@@ -53,6 +55,7 @@ private slots:
 
     void presenterBoxes_data();
     void presenterBoxes();
+    void boxesOverTheMainWindow();
 
     void chooserDialogs_data();
     void chooserDialogs();
@@ -267,6 +270,65 @@ void TWidgetsTest::presenterBoxes() {
     if (kind == 2) presenter.ShowError(text);
     QVERIFY(seen);
     QCOMPARE(answer, result);
+}
+
+// A box belongs to the main window, not to whatever window is active: it
+// is centred over the main window. A path of 320 characters wraps and is
+// shown whole, within the screen.
+void TWidgetsTest::boxesOverTheMainWindow() {
+    TWindowFixture f;
+    TToolsFrm& frm = f.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    frm.move(40, 30);
+    QWidget other;  // another window in front
+    other.setGeometry(600, 400, 200, 100);
+    other.show();
+    other.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&other));
+    TQtMessagePresenter presenter;
+    presenter.SetMainWindow(&frm);
+    QCOMPARE(presenter.BoxParent(), static_cast<QWidget*>(&frm));
+
+    QString path = QStringLiteral("/home");
+    while (path.size() < 310) path += QStringLiteral("/folder_number_%1").arg(path.size());
+    path += QStringLiteral("/addresses.txt");
+    QVERIFY(path.size() >= 320);
+    QWidget* parent = nullptr;
+    QRect boxPlace, screen;
+    int labelWidth = 0, labelNeeds = 0;
+    QString shown;
+    bool exposed = false;
+    OnNextModal([&](QWidget* w) {
+        auto* box = qobject_cast<QMessageBox*>(w);
+        QVERIFY(box);
+        parent = box->parentWidget();
+        exposed = QTest::qWaitForWindowExposed(box);
+        boxPlace = box->frameGeometry();
+        screen = box->screen()->availableGeometry();
+        auto* label = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label"));
+        QVERIFY(label);
+        labelWidth = label->width();
+        labelNeeds = label->minimumSizeHint().width();  // its longest line that cannot break
+        shown = label->text().remove(QChar(0x200B));  // the breaks are invisible
+        box->button(QMessageBox::Ok)->click();
+    });
+    presenter.ShowError(U8(QString::fromUtf8("保存时出错！\n") + path + QString::fromUtf8("\n磁盘空间不足")));
+    QVERIFY(exposed);
+    QCOMPARE(parent, static_cast<QWidget*>(&frm));
+    QVERIFY2(qAbs(boxPlace.center().x() - frm.frameGeometry().center().x()) <= 2 &&
+                 qAbs(boxPlace.center().y() - frm.frameGeometry().center().y()) <= 2,
+             qPrintable(QStringLiteral("box at %1,%2, window's centre %3,%4")
+                            .arg(boxPlace.center().x())
+                            .arg(boxPlace.center().y())
+                            .arg(frm.frameGeometry().center().x())
+                            .arg(frm.frameGeometry().center().y())));
+    QVERIFY2(labelNeeds <= labelWidth, qPrintable(QStringLiteral("%1 of %2").arg(labelNeeds).arg(labelWidth)));
+    QVERIFY(screen.contains(boxPlace));
+    QCOMPARE(shown, QString::fromUtf8("保存时出错！\n") + path + QString::fromUtf8("\n磁盘空间不足"));
+
+    // Without a main window shown, the active window is the parent.
+    frm.hide();
+    QCOMPARE(presenter.BoxParent(), QApplication::activeWindow());
 }
 
 void TWidgetsTest::chooserDialogs_data() {

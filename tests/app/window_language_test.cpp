@@ -104,7 +104,13 @@ private slots:
         const char* order[] = {"FormCaption", "DisCap",    "ConCap",    "ConnErr", "Unit",    "TextFile",
                                "SaveErr",     "FileExist", "BefDel",    "BefDelAll", "BefExit", "SkipSrc",
                                "SkipMore",    "ExceptErr", "ReadErr",   "SettingsErr", "QtLocale",
-                               "NoSrcErr",    "CancelMsg", "DoneCounts", "NulSrc"};
+                               "NoSrcErr",    "CancelMsg", "DoneCounts", "NulSrc",      "BefExitRun",
+                               "NulHead",     "CleanCounts", "ReasonCount", "ReasonUnwrapped", "ReasonDomainDot",
+                               "ReasonDomainCase", "ReasonIdn", "ReasonFixedDomain", "ReasonBadEncoding",
+                               "ReasonNoAt",  "ReasonManyAt", "ReasonBadLocal", "ReasonBadDomain", "ReasonTooLong",
+                               "ReasonBlank", "ReasonRole", "ReasonDisposable", "ErrNoEnt", "ErrAccess",
+                               "ErrIsDir",    "ErrNoSpace", "ErrReadOnly", "ErrNoMem", "ErrIo", "ErrNameTooLong",
+                               "ErrTooManyFiles", "ErrNotFile"};
         for (std::size_t i = 1; i < std::size(order); ++i) QCOMPARE(tagOf(order[i]), tagOf(order[i - 1]) + 1);
         QCOMPARE(tagOf(order[std::size(order) - 1]) + 1, static_cast<std::int32_t>(names.Count()));
         QCOMPARE(S(frm.Language()->GetText("FileExist")), QString::fromUtf8("文件[%s]已存在，确认要覆盖吗？"));
@@ -155,7 +161,7 @@ private slots:
         const TIniFile fixture(kFixture.toStdString());
         const std::vector<KeyedControl> controls = ControlsOf(frm, keys);
         const std::vector<KeyedControl> designedControls = ControlsOf(*designed, keys);
-        QCOMPARE(controls.size(), std::size_t{41});
+        QCOMPARE(controls.size(), std::size_t{60});  // 41 designed, 19 on the further treatments page
         for (std::size_t i = 0; i < controls.size(); ++i) {
             const KeyedControl& c = controls[i];
             QVERIFY2(c.widget, c.key.c_str());

@@ -15,12 +15,17 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTimer>
+#include <QFile>
 
 #include <atomic>
+#include <cstdlib>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
+
+#include <cerrno>
+#include <cstring>
 
 #include "WindowFixture.h"
 #include "quillon/app/SourceMemo.h"
@@ -44,6 +49,12 @@ tidy::RunResult RunUntilCancelled(const tidy::RunRequest& request) {
     }
     return {};
 }
+
+// The errno that every read of a source fails with.
+std::atomic<int> gReadError{0};
+int FailEveryRead(const std::string&, std::uint64_t) { return gReadError.load(); }
+
+const QString kFixture = QStringLiteral(QUILLON_TEST_DATA "/lang/ToolsBig5.ini");
 
 // Set when a run finds its folder locked by another (core's seam).
 std::atomic<bool> gFoundLocked{false};
@@ -218,7 +229,8 @@ private slots:
         }
         core::seams::Get().Reset();
         if (stop == 2) {
-            QCOMPARE(f.presenter.Shown(), (std::vector<std::string>{"confirm:确认要退出吗？"}));
+            QCOMPARE(f.presenter.Shown(),
+                     (std::vector<std::string>{"confirm:正在整理。退出将停止整理，不写出任何文件。确认要退出吗？"}));
             QCOMPARE(closed.count(), 1);
         } else {
             QCOMPARE(f.presenter.Shown(), (std::vector<std::string>{"info:整理已取消，没有写出文件。"}));
@@ -318,7 +330,7 @@ private slots:
         QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
         QCOMPARE(f.presenter.boxes[0].kind, TBox::Warning);
         QVERIFY(QString::fromStdString(f.presenter.boxes[0].text)
-                    .endsWith(QString::fromUtf8("已跳过：\n") + f.Path("none.txt") + QString::fromUtf8("：No such file or directory")));
+                    .endsWith(QString::fromUtf8("已跳过：\n") + f.Path("none.txt") + QString::fromUtf8("：文件或文件夹不存在")));
     }
 
     // No source could be read: a stop box, and the output stays as it was.
@@ -334,7 +346,7 @@ private slots:
         QCOMPARE(f.presenter.boxes[0].kind, TBox::Error);
         const QStringList lines = TextLines(f.presenter.boxes[0].text);
         QCOMPARE(lines[0], QString::fromUtf8("没有读到任何源地址文件，没有写出文件。"));
-        QCOMPARE(lines[2], f.Path("kepe.txt") + QString::fromUtf8("：No such file or directory."));
+        QCOMPARE(lines[2], f.Path("kepe.txt") + QString::fromUtf8("：文件或文件夹不存在."));
         QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("keep\r\n"));
     }
 
@@ -386,6 +398,21 @@ private slots:
         QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("a@x.com\r\nb@x.com\r\n"));
     }
 
+    // A compressed source is read as the text it holds, as on the command line.
+    void aCompressedSourceIsReadAsItsText() {
+        TWindowFixture f;
+        TToolsFrm& frm = f.Open();
+        WriteFile(f.Path("a.txt"), "b@y.com\r\nA@x.com\r\n");
+        QCOMPARE(std::system(("gzip '" + U8(f.Path("a.txt")) + "'").c_str()), 0);
+        frm.edtSourceAddr->SetLines({f.Path("a.txt.gz")});
+        frm.edtOutAddr->setText(f.Path("out.txt"));
+        frm.Button9->click();
+        QTRY_VERIFY(!frm.Running());
+        QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
+        QCOMPARE(f.presenter.boxes[0].kind, TBox::Info);
+        QCOMPARE(ReadFile(f.Path("out.txt")), QByteArray("b@y.com\r\nA@x.com\r\n"));
+    }
+
     // The same source as output: replacing it would destroy the bytes after
     // the NUL, so the run ends with a stop box and the file is as it was.
     void aSourceCutAtANulIsNotReplaced() {
@@ -404,6 +431,121 @@ private slots:
         QVERIFY2(lines[2].contains(QStringLiteral("NUL byte at offset 16")), qPrintable(lines[2]));
         QCOMPARE(ReadFile(f.Path("a.txt")), bytes);
     }
+    // A source cut at a NUL byte was read: it is listed under a heading of
+    // its own, after the sources that were skipped, not among them.
+    void nulSourcesUnderTheirOwnHeading() {
+        TWindowFixture f;
+        TToolsFrm& frm = f.Open();
+        WriteFile(f.Path("a.txt"), QByteArray("a@x.com\r\nb@x.com\0rest\r\n", 24));
+        frm.edtSourceAddr->SetLines({f.Path("none.txt"), f.Path("a.txt")});
+        frm.edtOutAddr->setText(f.Path("out.txt"));
+        frm.Button9->click();
+        QTRY_VERIFY(!frm.Running());
+        QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
+        QCOMPARE(TextLines(f.presenter.boxes[0].text),
+                 (QStringList{QString::fromUtf8("整理完成！"), QString::fromUtf8("读入 2 行，写出 2 行，去掉 0 行，写出 1 个文件。"),
+                              QString::fromUtf8("以下源地址文件未能读取，已跳过："),
+                              f.Path("none.txt") + QString::fromUtf8("：文件或文件夹不存在"),
+                              QString::fromUtf8("以下源地址文件只读到 NUL 字节为止："),
+                              f.Path("a.txt") + QString::fromUtf8("：文本在第 16 字节的 NUL 处结束，其后 7 字节已忽略。")}));
+    }
+
+    // When a run starts the focus goes to 取消: a key typed then does not
+    // land in the split size, which follows the split button in the tab
+    // order.
+    void theFocusGoesToCancel() {
+        TWindowFixture f;
+        TToolsFrm& frm = f.Open(TBrowserMode::Absent, &RunUntilCancelled);
+        frm.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&frm));
+        f.WriteSources();
+        f.FillPaths(frm);
+        frm.SpinEdit1->SetText("2");
+        frm.Button8->setFocus();
+        frm.Button8->click();
+        QVERIFY(frm.Running());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frm.btnCancel));
+        QTest::keyClicks(QApplication::focusWidget(), "5");
+        QCOMPARE(frm.SpinEdit1->Text(), QStringLiteral("2"));
+        frm.btnCancel->click();
+        QTRY_VERIFY(!frm.Running());
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget*>(frm.Button8));
+    }
+
+    // While the list is sorted the bar shows the lines put in place: from
+    // half way (the sources read) to eight tenths (the sort done).
+    void theBarMovesWhileTheListIsSorted() {
+        TWindowFixture f;
+        std::atomic<std::uint64_t> placed{0};
+        std::atomic<bool> release{false};
+        TToolsFrm& frm = f.Open(TBrowserMode::Absent, [&](const tidy::RunRequest& request) {
+            tidy::RunProgress& p = *request.progress;
+            p.holding = true;
+            p.totalBytes = 1000;
+            p.bytes = 1000;
+            p.totalLines = 400;
+            p.phase = tidy::Phase::Sorting;
+            p.lines = 0;
+            while (!release.load()) {
+                p.lines = placed.load();
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            return tidy::RunResult{};
+        });
+        f.WriteSources();
+        f.FillPaths(frm);
+        frm.Button7->click();
+        QTRY_COMPARE(frm.ProgressBar1->value(), 500);
+        placed = 200;
+        QTRY_COMPARE(frm.ProgressBar1->value(), 650);
+        placed = 400;
+        QTRY_COMPARE(frm.ProgressBar1->value(), 800);
+        release = true;
+        QTRY_VERIFY(!frm.Running());
+    }
+
+    // The system's common reasons in the window's words (and a language
+    // file's); others as the system gives them.
+    void systemReasonsInTheWindowsWords_data() {
+        QTest::addColumn<int>("code");
+        QTest::addColumn<bool>("withFixture");
+        QTest::addColumn<QString>("reason");
+        const auto u = [](const char* s) { return QString::fromUtf8(s); };
+        QTest::newRow("no such file") << ENOENT << false << u("文件或文件夹不存在");
+        QTest::newRow("permission denied") << EACCES << false << u("没有访问权限");
+        QTest::newRow("is a folder") << EISDIR << false << u("这是一个文件夹");
+        QTest::newRow("no space left") << ENOSPC << false << u("磁盘空间不足");
+        QTest::newRow("read-only file system") << EROFS << false << u("文件系统只读");
+        QTest::newRow("out of memory") << ENOMEM << false << u("内存不足");
+        QTest::newRow("input/output error") << EIO << false << u("输入/输出错误");
+        QTest::newRow("name too long") << ENAMETOOLONG << false << u("文件名太长");
+        QTest::newRow("too many open files") << EMFILE << false << u("打开的文件太多");
+        QTest::newRow("another reason") << EBUSY << false << QString::fromUtf8(std::strerror(EBUSY));
+        QTest::newRow("input/output error, language file") << EIO << true << u("輸入/輸出錯誤");
+    }
+
+    void systemReasonsInTheWindowsWords() {
+        QFETCH(int, code);
+        QFETCH(bool, withFixture);
+        QFETCH(QString, reason);
+        TWindowFixture f;
+        if (withFixture) QVERIFY(QFile::copy(kFixture, f.Path(QStringLiteral("ToolsBig5.ini"))));
+        TToolsFrm& frm = f.Open();
+        f.WriteSources();
+        f.FillPaths(frm);
+        gReadError = code;
+        core::seams::Get().readFault = &FailEveryRead;
+        frm.Button9->click();
+        WaitForRun(frm);
+        core::seams::Get().readFault = nullptr;
+        QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
+        QCOMPARE(f.presenter.boxes[0].kind, TBox::Error);
+        const QStringList lines = TextLines(f.presenter.boxes[0].text);
+        QCOMPARE(lines.size(), 3);
+        QCOMPARE(lines[1], f.Path("a.txt"));
+        QCOMPARE(lines[2], reason + QLatin1Char('.'));  // the stop box's full stop
+    }
+
 };
 
 QUILLON_APP_TEST_MAIN(TWindowRunTest)

@@ -71,6 +71,7 @@ private slots:
     void controls_data();
     void controls();
     void windowAndPages();
+    void neverSmallerNorMaximised();
     void tabOrder();
     void accessibleNames();
     void startWithoutSettings();
@@ -234,11 +235,13 @@ void TWindowTest::windowAndPages() {
     QCOMPARE(frm.palette().color(QPalette::Window), kPage);
     QCOMPARE(QFontInfo(frm.font()).pixelSize(), 12);
 
+    // The three designed pages in their order, then the further treatments.
     auto* pages = frm.RzPageControl1;
-    QCOMPARE(pages->count(), 3);
-    const QStringList names{"TabSheet1", "TabSheet8", "TabSheet10"};
-    const QStringList captions{QString::fromUtf8("整理"), QString::fromUtf8("关于系统"), QString::fromUtf8("官方更新")};
-    for (int i = 0; i < 3; ++i) {
+    QCOMPARE(pages->count(), 4);
+    const QStringList names{"TabSheet1", "TabSheet8", "TabSheet10", "TabSheet11"};
+    const QStringList captions{QString::fromUtf8("整理"), QString::fromUtf8("关于系统"), QString::fromUtf8("官方更新"),
+                               QString::fromUtf8("更多整理")};
+    for (int i = 0; i < 4; ++i) {
         QCOMPARE(pages->widget(i)->objectName(), names[i]);
         QCOMPARE(pages->tabText(i), captions[i]);
         QCOMPARE(pages->widget(i)->palette().color(QPalette::Window), kPage);
@@ -256,6 +259,28 @@ void TWindowTest::windowAndPages() {
     QCOMPARE(pages->size(), before + QSize(150, 100));
     QCOMPARE(frm.Button6->geometry(), button);
     QCOMPARE(frm.edtSourceAddr->geometry(), memo);
+}
+
+// The controls have fixed places: the window cannot be made smaller than
+// its design, and a maximise (or full screen) that a window manager offers
+// although the window has no maximise button is undone.
+void TWindowTest::neverSmallerNorMaximised() {
+    TWindowFixture f;
+    TToolsFrm& frm = f.Open();
+    QVERIFY(QTest::qWaitForWindowExposed(&frm));
+    const QSize designed = frm.size();
+    QCOMPARE(frm.minimumSize(), designed);
+    frm.resize(300, 200);
+    QCOMPARE(frm.size(), designed);
+    frm.resize(designed + QSize(40, 30));
+    QCOMPARE(frm.size(), designed + QSize(40, 30));
+    frm.resize(designed);
+    for (const Qt::WindowState state : {Qt::WindowMaximized, Qt::WindowFullScreen}) {
+        frm.setWindowState(state);
+        QTRY_COMPARE(frm.windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen), Qt::WindowStates());
+        QTRY_COMPARE(frm.size(), designed);
+        QVERIFY(frm.isVisible());
+    }
 }
 
 void TWindowTest::tabOrder() {
@@ -778,7 +803,7 @@ void TWindowTest::skippedSourcesListed() {
     QCOMPARE(lines[2], QString::fromUtf8("以下源地址文件未能读取，已跳过："));
     QVERIFY2(lines[3].startsWith(missing + QString::fromUtf8("：")) && lines[3].size() > missing.size() + 2,
              qPrintable(lines[3]));
-    QCOMPARE(lines[4], folder + QString::fromUtf8("：not a regular file"));
+    QCOMPARE(lines[4], folder + QString::fromUtf8("：不是普通文件"));
 
     // A long list stops after twenty and says how many more there are.
     QStringList many;
@@ -859,7 +884,8 @@ void TWindowTest::closeDuringRun() {
 
     QVERIFY(runningWhenAsked);
     QCOMPARE(f.presenter.boxes.front().kind, TBox::Confirm);
-    QCOMPARE(f.presenter.boxes.front().text, std::string("确认要退出吗？"));
+    // The question says what Yes does to the run.
+    QCOMPARE(f.presenter.boxes.front().text, std::string("正在整理。退出将停止整理，不写出任何文件。确认要退出吗？"));
     QVERIFY(frm.Panel1->isHidden());
     for (QPushButton* b : RunControls(frm)) QVERIFY(b->isEnabled());
     if (answer) {
@@ -880,7 +906,7 @@ void TWindowTest::closeDuringRun() {
 void TWindowTest::errorsInHandlersReported_data() {
     QTest::addColumn<int>("what");
     QTest::addColumn<QString>("text");
-    QTest::newRow("out of memory") << 0 << "Out of memory.";
+    QTest::newRow("out of memory") << 0 << QString::fromUtf8("内存不足.");
     QTest::newRow("other error") << 1 << "disk on fire.";
 }
 

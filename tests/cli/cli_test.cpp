@@ -288,6 +288,19 @@ TEST_F(CliTest, SplitWritesNumberedFiles) {
     EXPECT_EQ(ReadFile(d / "p1.txt"), Crlf({"z@QQ.com", "b@Y.COM"}));
 }
 
+// A domain too long for a file name gets a shortened one, and the summary
+// counts such names.
+TEST_F(CliTest, SplitByDomainCountsTheNamesItShortened) {
+    const std::string longDomain(300, 'l');
+    const std::string src = d.Write("long.txt", Crlf({"a@" + longDomain, "b@short.com", "c@" + longDomain + ".net"}));
+    const auto r = Cli({"split", "--by-domain", "-o", d / "o.txt", src});
+    EXPECT_EQ(r.code, 0) << r.err;
+    EXPECT_EQ(r.err, "quillon-cli: split: 3 lines read, 3 lines written, 3 files written (2 names shortened: domains "
+                     "too long for a file name)\n");
+    const auto one = Cli({"split", "--by-domain", "-o", d / "p.txt", d.Write("one.txt", Crlf({"a@" + longDomain}))});
+    EXPECT_TRUE(Contains(one.err, "(1 name shortened: a domain too long for a file name)")) << one.err;
+}
+
 TEST_F(CliTest, ExcludeAndDelete) {
     const auto ex = d.Write("ex.txt", "B@Y.com\nc@qq.com\n");
     const auto e = Cli({"exclude", "--exclusion", ex, "-o", out, a, b});

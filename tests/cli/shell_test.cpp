@@ -119,7 +119,7 @@ const ShellCase kCases[] = {
      {{"d-y.com.txt", Crlf({"b@y.com", "b@Y.COM"})},
       {"d-x.com.txt", Crlf({"A@x.com", "a@X.com"})},
       {"d-qq.com.txt", Crlf({"c@qq.com", "z@QQ.com"})},
-      {"d-nodomain.txt", Crlf({"", "x@"})},
+      {"d-@nodomain.txt", Crlf({"", "x@"})},
       {"d-mail.ex_mple.de.txt", Crlf({"p@Mail.Ex mple.DE", "q@mail.ex/mple.de"})},
       {"d-_b.c.txt", Crlf({"a@@b.c"})},
       {"d.csv", std::nullopt}}},
@@ -274,6 +274,43 @@ TEST(ShellPipes, AStopWhileWaitingOnAPipeWritesNothing) {
     EXPECT_EQ(code, cli::kExitInterrupted);
     EXPECT_EQ(err.str(), "quillon-cli: interrupted; nothing written\n");
     EXPECT_EQ(ReadFile(d / "log.txt"), "");
+}
+
+// Compressed sources are read as their text, in a pipe as in a file, and
+// the exclusion file may be any stream the sources may be: a process
+// substitution, standard input, a FIFO, compressed or not.
+TEST(ShellPipes, CompressedSourcesAndStreamedExclusionFiles) {
+    TempDir d;
+    d.Write("a.txt", "b@y.com\nA@x.com\nc@qq.com\n");
+    d.Write("ex.txt", "c@QQ.com\n");
+    ASSERT_EQ(Bash("cd " + d.Path() + " && gzip -k a.txt && zstd -q a.txt -o a.zst && gzip -k ex.txt && mkfifo exfifo"), 0);
+    const struct {
+        const char* command;
+        const char* output;
+    } cases[] = {
+        {"quillon-cli sort --eol lf a.txt.gz", "A@x.com\nb@y.com\nc@qq.com\n"},
+        {"cat a.zst | quillon-cli merge --eol lf - a.txt.gz", "b@y.com\nA@x.com\nc@qq.com\nb@y.com\nA@x.com\nc@qq.com\n"},
+        {"quillon-cli exclude --eol lf --exclusion <(cat ex.txt) a.txt", "b@y.com\nA@x.com\n"},
+        {"quillon-cli exclude --eol lf --exclusion ex.txt.gz a.zst", "b@y.com\nA@x.com\n"},
+        {"zcat ex.txt.gz | quillon-cli exclude --eol lf --exclusion - a.txt", "b@y.com\nA@x.com\n"},
+        {"(cat ex.txt >exfifo &) ; quillon-cli exclude --eol lf --exclusion exfifo a.txt", "b@y.com\nA@x.com\n"},
+    };
+    const std::string exe = QUILLON_CLI_EXE;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.command);
+        std::string command = c.command;
+        for (std::size_t at = 0; (at = command.find("quillon-cli", at)) != std::string::npos; at += exe.size())
+            command.replace(at, 11, exe);
+        ::unlink((d / "got.txt").c_str());
+        EXPECT_EQ(Bash("cd " + d.Path() + " && " + command + " >got.txt 2>err.txt"), 0)
+            << ReadFile(d / "err.txt").value_or("");
+        EXPECT_EQ(ReadFile(d / "got.txt"), c.output);
+    }
+    // A damaged compressed source is a read failure that names it.
+    ASSERT_EQ(Bash("cd " + d.Path() + " && head -c 20 a.txt.gz >cut.gz"), 0);
+    EXPECT_EQ(Bash("cd " + d.Path() + " && " + exe + " merge cut.gz >got.txt 2>err.txt"), 1);
+    EXPECT_NE(ReadFile(d / "err.txt")->find("cut.gz\": gzip data are damaged or cut short"), std::string::npos)
+        << *ReadFile(d / "err.txt");
 }
 
 // A standard stream closed by the caller (`>&-`, `<&-`) is an error when

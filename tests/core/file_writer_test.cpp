@@ -16,7 +16,9 @@
 #include <vector>
 
 #include "TempDirTest.h"
+#include "quillon/core/DescriptorLimit.h"
 #include "quillon/core/Errors.h"
+#include "quillon/core/FileDescriptor.h"
 #include "quillon/core/FileWriter.h"
 #include "quillon/core/Seams.h"
 
@@ -371,9 +373,9 @@ bool UnnamedFilesHere(const std::string& dir) {
     return true;
 }
 
-// A split holds every finished part until its last is written: past half
-// the descriptor limit the parts are named and closed instead of kept open.
-TEST_F(FileWriterTest, FinishedFilesPastHalfTheDescriptorLimitAreNamedAndClosed) {
+// Finished unnamed files wait for their commit open and nameless, however
+// many there are: a process killed meanwhile leaves none of them behind.
+TEST_F(FileWriterTest, FinishedUnnamedFilesKeepNoNameUntilTheirCommit) {
     if (!UnnamedFilesHere(dir_)) GTEST_SKIP() << "no unnamed temporary files on this file system";
     rlimit old{};
     ASSERT_EQ(::getrlimit(RLIMIT_NOFILE, &old), 0);
@@ -387,13 +389,42 @@ TEST_F(FileWriterTest, FinishedFilesPastHalfTheDescriptorLimitAreNamedAndClosed)
         parts.back()->WriteLine(std::to_string(i));
         parts.back()->Finish();
     }
-    std::size_t named = 0;
-    for (const auto& e : Entries()) named += e.rfind(".quillon-", 0) == 0;
-    EXPECT_EQ(named, 40u - 32u);
+    EXPECT_EQ(Entries(), V{});
     for (auto& p : parts) p->Commit();
     ASSERT_EQ(::setrlimit(RLIMIT_NOFILE, &old), 0);
     EXPECT_EQ(Entries().size(), 40u);
     for (int i = 0; i < 40; ++i) EXPECT_EQ(ReadFile(Path("p" + std::to_string(i) + ".txt")), std::to_string(i) + "\r\n");
+}
+
+// The room for finished files is what is free now, less the reserve:
+// descriptors open already, inherited or not, count.
+TEST_F(FileWriterTest, TheRoomForFinishedFilesCountsTheDescriptorsOpen) {
+    if (!UnnamedFilesHere(dir_)) GTEST_SKIP() << "no unnamed temporary files on this file system";
+    const std::size_t before = FinishedFilesRoom(dir_);
+    std::vector<TFd> open;
+    for (int i = 0; i < 100; ++i) open.emplace_back(::open("/dev/null", O_RDONLY | O_CLOEXEC));
+    EXPECT_EQ(FinishedFilesRoom(dir_), before - 100);
+    EXPECT_EQ(FreeDescriptors(), FinishedFilesRoom(dir_) + kDescriptorReserve);
+    open.clear();
+    EXPECT_EQ(FinishedFilesRoom(dir_), before);
+}
+
+// A set of finished files too large for the room fails naming a file and
+// the descriptors free; a set that fits passes.
+TEST_F(FileWriterTest, ASetLargerThanTheRoomIsRefusedWithTheDescriptorsFree) {
+    EXPECT_NO_THROW(RequireFinishedFilesRoom(Path("p7.txt"), 7, 7));
+    try {
+        RequireFinishedFilesRoom(Path("p8.txt"), 8, 7);
+        ADD_FAILURE() << "8 files fitted in a room of 7";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Code(), 0);
+        EXPECT_NE(e.Reason().find("Too many open files"), std::string::npos) << e.Reason();
+        EXPECT_NE(e.Reason().find("8 files need more than the " + std::to_string(7 + kDescriptorReserve) +
+                                  " descriptors free"),
+                  std::string::npos)
+            << e.Reason();
+        EXPECT_NE(std::string(e.what()).find("p8.txt"), std::string::npos);
+    }
 }
 
 }  // namespace

@@ -258,3 +258,63 @@ TEST(SortAbort, LongOperationsStopWhenTheFlagIsSet) {
 }
 
 }  // namespace
+
+namespace {
+
+// The count of lines in place, as the key function sees it while the sort
+// runs: each value once, in the order seen.
+std::atomic<std::uint64_t>* gPlaced = nullptr;
+std::vector<std::uint64_t> gSeen;
+
+std::string_view WatchingKey(std::string_view line) {
+    const std::uint64_t now = gPlaced->load();
+    if (gSeen.empty() || gSeen.back() != now) gSeen.push_back(now);
+    return line;
+}
+
+struct PlacedCase {
+    const char* name;
+    TEqualOrder equal;
+    std::size_t ranges;  // sorted one after the other, sharing the count
+};
+
+void PrintTo(const PlacedCase& c, std::ostream* os) { *os << c.name; }
+
+class SortPlaced : public ::testing::TestWithParam<PlacedCase> {};
+
+// A long sort tells how many lines reached their place while it goes on
+// (a progress bar moves), never counts one back, and counts each line
+// once: equal lines, lines that end together and short ranges included.
+TEST_P(SortPlaced, GrowsWhileSortingAndEndsAtEveryLine) {
+    std::mt19937 rng(5);
+    TStringList list;
+    std::int32_t tag = 0;
+    for (int i = 0; i < 300000; ++i) {
+        std::string line = "user" + std::to_string(rng() % 200000) + "@domain" + std::to_string(rng() % 50) + ".com";
+        if (i % 9 == 0) line = "same@example.com";
+        if (i % 13 == 0) line = "a-very-long-shared-prefix-of-many-bytes@example.com";
+        list.AddWithTag(line, tag++);
+    }
+    std::atomic<std::uint64_t> placed{0};
+    gPlaced = &placed;
+    gSeen.clear();
+    const std::size_t n = list.Count(), step = n / GetParam().ranges;
+    for (std::size_t first = 0; first < n; first += step)
+        list.SortRange(first, std::min(n, first + step), &WatchingKey, nullptr, GetParam().equal, nullptr, &placed);
+    gPlaced = nullptr;
+    EXPECT_EQ(placed.load(), n);
+    EXPECT_TRUE(std::is_sorted(gSeen.begin(), gSeen.end()));
+    const auto between = std::count_if(gSeen.begin(), gSeen.end(), [n](std::uint64_t v) { return v > 0 && v < n; });
+    EXPECT_GE(between, 3) << "the count moved " << between << " times during the sort";
+    for (std::size_t first = 0; first < n; first += step)
+        for (std::size_t i = first + 1; i < std::min(n, first + step); ++i)
+            ASSERT_LE(cmp::CompareText(list[i - 1], list[i]), 0) << i;
+}
+
+INSTANTIATE_TEST_SUITE_P(Sorts, SortPlaced,
+                         ::testing::Values(PlacedCase{"Any", TEqualOrder::Any, 1},
+                                           PlacedCase{"ByTag", TEqualOrder::ByTag, 1},
+                                           PlacedCase{"TwoRangesByTag", TEqualOrder::ByTag, 2}),
+                         [](const ::testing::TestParamInfo<PlacedCase>& p) { return std::string(p.param.name); });
+
+}  // namespace

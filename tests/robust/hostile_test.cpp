@@ -283,9 +283,14 @@ TEST_P(ExclusionNotARegularFile, FailsAndWritesNothing) {
     EXPECT_EQ(r.status, RunStatus::ExclusionUnreadable);
     ASSERT_TRUE(r.failure.has_value());
     EXPECT_EQ(r.failure->path, req.exclusionPath);
+    EXPECT_EQ(r.failure->reason, c.reason);
+    // The command line reads an exclusion file where it reads a source: a
+    // FIFO is read (ShellPipes), the rest fail as sources do.
+    if (!c.cliReason) return;
     const CliRun cli = CliProcess(CliArgs(req));
     EXPECT_EQ(cli.code, 1) << cli.err;
-    EXPECT_TRUE(Contains(cli.err, "cannot read the exclusion file \"" + req.exclusionPath + "\"")) << cli.err;
+    EXPECT_TRUE(Contains(cli.err, "cannot read the exclusion file \"" + req.exclusionPath + "\": " + c.cliReason))
+        << cli.err;
     EXPECT_EQ(Changed(before, Snap(d.Path())), std::vector<std::string>{});
 }
 

@@ -28,17 +28,25 @@
 #include "quillon/cli/Signals.h"
 #include "quillon/core/FileWriter.h"
 #include "quillon/core/Seams.h"
+#include "quillon/core/TempFileMaker.h"
 
 using namespace robust;
 using testsupport::TempLeftovers;
 
 namespace {
 
+// How a child starts besides its arguments: its limit of open files (soft
+// and hard; 0 leaves it as it is) and descriptors it inherits open.
+struct ChildSetup {
+    rlim_t openFiles = 0;
+    int inherited = 0;
+};
+
 // Starts the built quillon-cli with `args` (no shell); its standard streams
 // are /dev/null, except those of `closed` (bit k: descriptor k), which it
 // finds closed, and its standard error when `err` is given: the read end
 // of a pipe from it is put there.
-pid_t StartCli(const std::vector<std::string>& args, int closed = 0, int* err = nullptr) {
+pid_t StartCli(const std::vector<std::string>& args, int closed = 0, int* err = nullptr, ChildSetup setup = {}) {
     std::vector<std::string> all{QUILLON_CLI_EXE};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -56,6 +64,11 @@ pid_t StartCli(const std::vector<std::string>& args, int closed = 0, int* err = 
                 ::dup2(fd == 2 && err ? errPipe[1] : null, fd);
         }
         if (null > 2) ::close(null);
+        for (int i = 0; i < setup.inherited; ++i) ::open("/dev/null", O_RDONLY);  // not close-on-exec
+        if (setup.openFiles != 0) {
+            const rlimit lim{setup.openFiles, setup.openFiles};
+            if (::setrlimit(RLIMIT_NOFILE, &lim) != 0) ::_exit(126);
+        }
         ::execv(argv[0], argv.data());
         ::_exit(127);
     }
@@ -100,8 +113,23 @@ TEST(ClosedStandardStreams, TheOutputHoldsOnlyTheList) {
 
 // ---- SIGKILL at random moments ----
 
+// The process id a temporary file's name gives (".quillon-BOOT-NS-PID-..."),
+// -1 when it gives none.
+long OwnerPid(const std::string& name) {
+    std::size_t at = std::string(".quillon-").size();
+    for (int dash = 0; dash < 2; ++dash) {
+        at = name.find('-', at);
+        if (at == std::string::npos) return -1;
+        ++at;
+    }
+    return std::strtol(name.c_str() + at, nullptr, 16);
+}
+
 // Kills runs at moments spread over a whole run: before, while and after
-// the sources are read and the outputs written and renamed.
+// the sources are read and the outputs written and renamed. A kill can
+// leave at most the temporary name of a finished file whose rename it
+// interrupted; such a name says whose it is, and the next run into the
+// folder removes it, so that no leftover survives.
 class KilledRuns : public ::testing::Test {
 protected:
     TempDir d;
@@ -116,21 +144,32 @@ protected:
     }
 
     // The wall time of one whole run, to spread the kills over.
-    std::chrono::microseconds RunTime(const std::vector<std::string>& args) {
+    std::chrono::microseconds RunTime(const std::vector<std::string>& args, ChildSetup setup = {}) {
         const auto start = std::chrono::steady_clock::now();
-        const int status = Wait(StartCli(args));
+        const int status = Wait(StartCli(args, 0, nullptr, setup));
         EXPECT_EQ(Describe(status), "exit 0");
         return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now() - start);
     }
     // Starts a run and kills it after a random time up to 1.2 run times;
-    // true when it was killed before its end.
-    bool KillSomewhere(const std::vector<std::string>& args, std::chrono::microseconds runTime) {
+    // true when it was killed before its end. `pid` receives its id.
+    bool KillSomewhere(const std::vector<std::string>& args, std::chrono::microseconds runTime, pid_t& pid,
+                       ChildSetup setup = {}) {
         std::uniform_int_distribution<long> at(0, runTime.count() * 6 / 5);
-        const pid_t pid = StartCli(args);
+        pid = StartCli(args, 0, nullptr, setup);
         std::this_thread::sleep_for(std::chrono::microseconds(at(random)));
         ::kill(pid, SIGKILL);
         const int status = Wait(pid);
         return WIFSIGNALED(status);
+    }
+    // What the killed run `pid` left: each name must say it is that run's.
+    // Then a run into the folder (`next`, which must succeed) leaves no
+    // temporary file at all. Returns how many the kill left.
+    std::size_t LeftAndReclaimed(pid_t pid, const std::vector<std::string>& next, ChildSetup setup = {}) {
+        const std::vector<std::string> left = TempLeftovers(d);
+        for (const std::string& name : left) EXPECT_EQ(OwnerPid(name), pid) << name;
+        EXPECT_EQ(Describe(Wait(StartCli(next, 0, nullptr, setup))), "exit 0");
+        EXPECT_EQ(TempLeftovers(d), std::vector<std::string>{});
+        return left.size();
     }
 };
 
@@ -141,39 +180,39 @@ TEST_F(KilledRuns, AReplacedFileIsWholeOldOrWholeNew) {
     const std::string source = d.Write("src.txt", fresh);
     const std::string out = d / "out.txt";
     const std::vector<std::string> args{"merge", "-o", out, source};
+    // The next run writes another file into the same folder.
+    const std::vector<std::string> next{"merge", "-o", d / "next.txt", source};
     d.Write("out.txt", old);
     const auto runTime = RunTime(args);
-    int killed = 0, replaced = 0, betweenLinkAndRename = 0;
+    int killed = 0, replaced = 0;
+    std::size_t left = 0;
     for (int run = 0; run < 50; ++run) {
         d.Write("out.txt", old);
-        killed += KillSomewhere(args, runTime);
+        pid_t pid = -1;
+        killed += KillSomewhere(args, runTime, pid);
         const auto bytes = ReadFile(out).value_or("<missing>");
         const bool isNew = bytes == fresh;
         ASSERT_TRUE(isNew || bytes == old) << "run " << run << ": a mixed or cut output of " << bytes.size()
                                            << " bytes";
         replaced += isNew;
-        // Replacing a file gives the unnamed file a hidden name and then
-        // renames it over the target; a kill between the two steps leaves
-        // that name behind, holding the whole new output while the target
-        // is still the whole old one. Anything else left is a fault.
-        const std::vector<std::string> left = TempLeftovers(d);
-        if (left.size() == 1 && bytes == old && ReadFile(d / left[0]) == fresh) {
-            ++betweenLinkAndRename;
-            ::unlink((d / left[0]).c_str());
-            continue;
-        }
-        ASSERT_EQ(left, std::vector<std::string>{}) << "run " << run;
+        left += LeftAndReclaimed(pid, next);
+        if (HasFailure()) FAIL() << "run " << run;
     }
-    std::printf("[ figures  ] 50 merges: %d killed before their end, %d outputs replaced, %d killed between "
-                "naming and renaming the new file\n",
-                killed, replaced, betweenLinkAndRename);
+    std::printf("[ figures  ] 50 merges: %d killed before their end, %d outputs replaced, %zu temporary names "
+                "left by a kill and removed by the next run\n",
+                killed, replaced, left);
 }
 
+// More parts than half the limit of open files: every part is held open,
+// unnamed, until the last is written.
 TEST_F(KilledRuns, EverySplitFileIsWholeOldOrWholeNew) {
-    constexpr std::size_t kLines = 40000, kSize = 10000, kParts = kLines / kSize;
+    constexpr std::size_t kLines = 40000, kSize = 250, kParts = kLines / kSize;
+    const ChildSetup setup{.openFiles = 256};
+    static_assert(kParts > 256 / 2);
     const std::string source = d.Write("src.txt", Numbered(kLines));
     const std::string out = d / "out.txt";
     const std::vector<std::string> args{"split", "--size", std::to_string(kSize), "-o", out, source};
+    const std::vector<std::string> next{"merge", "-o", d / "next.txt", source};
     auto part = [&](std::size_t k) { return d / ("out" + std::to_string(k) + ".txt"); };
     auto oldPart = [&](std::size_t k) { return "old part " + std::to_string(k) + "\r\n"; };
     auto newPart = [&](std::size_t k) { return Numbered(kSize, "\r\n", (k - 1) * kSize); };
@@ -181,41 +220,142 @@ TEST_F(KilledRuns, EverySplitFileIsWholeOldOrWholeNew) {
         for (std::size_t k = 1; k <= kParts; ++k) d.Write("out" + std::to_string(k) + ".txt", oldPart(k));
     };
     writeOld();
-    const auto runTime = RunTime(args);
-    int killed = 0, mixed = 0, betweenLinkAndRename = 0;
+    const auto runTime = RunTime(args, setup);
+    int killed = 0, mixed = 0;
+    std::size_t left = 0;
     for (int run = 0; run < 20; ++run) {
         writeOld();
-        killed += KillSomewhere(args, runTime);
+        pid_t pid = -1;
+        killed += KillSomewhere(args, runTime, pid, setup);
         std::size_t fresh = 0;
-        std::vector<bool> isOld(kParts + 1, false);
         for (std::size_t k = 1; k <= kParts; ++k) {
             const auto bytes = ReadFile(part(k)).value_or("<missing>");
             ASSERT_TRUE(bytes == oldPart(k) || bytes == newPart(k)) << "run " << run << ", part " << k;
             fresh += bytes == newPart(k);
-            isOld[k] = bytes == oldPart(k);
         }
         EXPECT_FALSE(testsupport::Exists(part(kParts + 1)));
-        // As for a replaced file: a kill between naming a finished part and
-        // renaming it over its target leaves that name, holding the whole
-        // new part while the target is still the whole old one. Anything
-        // else left is a fault.
-        const std::vector<std::string> left = TempLeftovers(d);
-        if (left.size() == 1) {
-            const auto bytes = ReadFile(d / left[0]);
-            for (std::size_t k = 1; k <= kParts; ++k)
-                if (isOld[k] && bytes == newPart(k)) {
-                    ++betweenLinkAndRename;
-                    ::unlink((d / left[0]).c_str());
-                    break;
-                }
-        }
-        ASSERT_EQ(TempLeftovers(d), std::vector<std::string>{}) << "run " << run;
+        left += LeftAndReclaimed(pid, next, setup);
+        if (HasFailure()) FAIL() << "run " << run;
         mixed += fresh != 0 && fresh != kParts;  // a kill inside the commit loop
     }
-    std::printf("[ figures  ] 20 splits: %d killed before their end, %d left a mix of old and new parts, %d killed "
-                "between naming and renaming a part\n",
-                killed, mixed, betweenLinkAndRename);
+    std::printf("[ figures  ] 20 splits into %zu parts: %d killed before their end, %d left a mix of old and new "
+                "parts, %zu temporary names left by a kill and removed by the next run\n",
+                kParts, killed, mixed, left);
 }
+
+// All a pipe gives until its end.
+std::string ReadAll(int fd) {
+    std::string all;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::read(fd, buf, sizeof buf)) > 0) all.append(buf, static_cast<std::size_t>(n));
+    return all;
+}
+
+// A split holds each of its parts open until the last is written. One
+// whose parts do not all fit in the descriptors free (the child's limit
+// less those open, inherited ones included, less a reserve of 16) fails
+// before it changes anything, saying so; one that fits is written.
+struct DescriptorCase {
+    const char* name;
+    std::vector<std::string> mode;  // split's options besides -o
+    rlim_t openFiles;
+    int inherited;
+    bool fits;
+};
+
+class SplitDescriptors : public ::testing::TestWithParam<DescriptorCase> {};
+
+TEST_P(SplitDescriptors, AreCountedAsTheyAreFree) {
+    const DescriptorCase& c = GetParam();
+    TempDir d;
+    std::vector<std::string> lines;  // 150 parts either way
+    for (int i = 0; i < 150; ++i) lines.push_back("u@d" + std::to_string(i) + ".com");
+    const std::string source = d.Write("src.txt", Crlf(lines));
+    d.Write("out1.txt", "old\r\n");
+    d.Write("out-d0.com.txt", "old\r\n");
+    std::vector<std::string> args{"split"};
+    args.insert(args.end(), c.mode.begin(), c.mode.end());
+    args.insert(args.end(), {"-o", d / "out.txt", source});
+    int err = -1;
+    const int status = Wait(StartCli(args, 0, &err, ChildSetup{.openFiles = c.openFiles, .inherited = c.inherited}));
+    const std::string message = ReadAll(err);
+    ::close(err);
+    if (c.fits) {
+        EXPECT_EQ(Describe(status), "exit 0") << message;
+        EXPECT_EQ(ReadFile(d / "out-d0.com.txt").value_or("") + ReadFile(d / "out1.txt").value_or(""),
+                  "u@d0.com\r\nold\r\n");
+        EXPECT_EQ(d.Entries().size(), 152u);
+        return;
+    }
+    EXPECT_EQ(Describe(status), "exit 1") << message;
+    EXPECT_NE(message.find("Too many open files"), std::string::npos) << message;
+    EXPECT_NE(message.find("descriptors free"), std::string::npos) << message;
+    EXPECT_EQ(ReadFile(d / "out1.txt"), "old\r\n");
+    EXPECT_EQ(ReadFile(d / "out-d0.com.txt"), "old\r\n");
+    EXPECT_EQ(d.Entries(), (std::vector<std::string>{"out-d0.com.txt", "out1.txt", "src.txt"}));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Splits, SplitDescriptors,
+    ::testing::Values(DescriptorCase{"NumberedPastTheLimit", {"--size", "1"}, 128, 0, false},
+                      DescriptorCase{"ByDomainPastTheLimit", {"--by-domain"}, 128, 0, false},
+                      // 150 parts would fit under 256 without the 150 inherited
+                      DescriptorCase{"NumberedPastWhatInheritedOnesLeave", {"--size", "1"}, 256, 150, false},
+                      DescriptorCase{"ByDomainPastWhatInheritedOnesLeave", {"--by-domain"}, 256, 150, false},
+                      DescriptorCase{"ByDomainWithinWhatInheritedOnesLeave", {"--by-domain"}, 256, 60, true}),
+    [](const ::testing::TestParamInfo<DescriptorCase>& p) { return std::string(p.param.name); });
+
+// Makes a named temporary file in `dir` in a child that SIGKILL then
+// ends, as a run killed between naming a file and renaming it leaves one.
+void LeaveAsAKilledRun(const std::string& dir) {
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        TTempFile f;
+        if (CreateNamedTempFile(dir, TempAccess::WriteOnly, f) != 0) ::_exit(1);
+        ::raise(SIGKILL);
+    }
+    Wait(pid);
+}
+
+// The next run that writes into a folder removes what a killed run left
+// there; a folder it does not write into keeps it.
+struct NextRunCase {
+    const char* name;
+    std::vector<std::string> args;  // "@" stands for the test's folder
+    std::vector<std::string> swept, kept;  // subfolders
+};
+
+class NextRun : public ::testing::TestWithParam<NextRunCase> {};
+
+TEST_P(NextRun, RemovesWhatAKilledOneLeftInItsFolders) {
+    const NextRunCase& c = GetParam();
+    TempDir d;
+    for (const char* sub : {"out", "removed", "other"}) d.MakeDir(sub);
+    d.Write("src.txt", Crlf({"b@x.com", "a@y.com", "a@y.com"}));
+    std::vector<std::string> args;
+    for (const std::string& a : c.args) args.push_back(a.front() == '@' ? d.Path() + a.substr(1) : a);
+    for (const auto* subs : {&c.swept, &c.kept})
+        for (const std::string& sub : *subs) {
+            LeaveAsAKilledRun(d / sub);
+            ASSERT_EQ(TempLeftovers(d, sub).size(), 1u) << sub;
+        }
+    EXPECT_EQ(Describe(Wait(StartCli(args))), "exit 0");
+    for (const std::string& sub : c.swept) EXPECT_EQ(TempLeftovers(d, sub), std::vector<std::string>{}) << sub;
+    for (const std::string& sub : c.kept) EXPECT_EQ(TempLeftovers(d, sub).size(), 1u) << sub;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Runs, NextRun,
+    ::testing::Values(NextRunCase{"Merge", {"merge", "-o", "@/out/o.txt", "@/src.txt"}, {"out"}, {"other"}},
+                      NextRunCase{"Split", {"split", "--size", "1", "-o", "@/out/o.txt", "@/src.txt"}, {"out"}, {"other"}},
+                      NextRunCase{"SplitByDomain", {"split", "--by-domain", "-o", "@/out/o.txt", "@/src.txt"}, {"out"},
+                                  {"other"}},
+                      NextRunCase{"DedupeAndItsRemovedLines",
+                                  {"dedupe", "-o", "@/out/o.txt", "--removed", "@/removed/r.txt", "@/src.txt"},
+                                  {"out", "removed"},
+                                  {"other"}}),
+    [](const ::testing::TestParamInfo<NextRunCase>& p) { return std::string(p.param.name); });
 
 // ---- signals and named temporary files ----
 

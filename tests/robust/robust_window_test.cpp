@@ -118,7 +118,14 @@ void TRobustWindowTest::writeFaults() {
     QCOMPARE(lines.size(), 3);
     QCOMPARE(lines[0], QString::fromUtf8("保存时出错！"));
     QCOMPARE(lines[1], path);
-    QCOMPARE(lines[2], reason + '.');  // the error box ends the message with a full stop
+    // The window's words for the system's reason; the error box ends the
+    // message with a full stop.
+    const std::pair<const char*, const char*> words[] = {{"Permission denied", "没有访问权限"},
+                                                         {"Read-only file system", "文件系统只读"},
+                                                         {"No space left on device", "磁盘空间不足"}};
+    for (const auto& [system, window] : words)
+        if (reason == QLatin1String(system)) reason = QString::fromUtf8(window);
+    QCOMPARE(lines[2], reason + '.');
     QVERIFY(frm.Panel1->isHidden());
     QCOMPARE(Changed(before, Snap(f.Folder().toStdString())), std::vector<std::string>{});
 }

@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <map>
 #include <random>
+#include <regex>
 #include <set>
 #include <unordered_set>
 
@@ -214,7 +215,7 @@ TEST(Removed, AFailedRunChangesNeitherFile) {
 
 std::string FileKey(const std::string& line) {
     const auto at = line.find('@');
-    if (at == std::string::npos || at + 1 == line.size()) return "nodomain";
+    if (at == std::string::npos || at + 1 == line.size()) return "@nodomain";
     std::string k;
     for (unsigned char c : line.substr(at + 1)) {
         c = cmp::Fold(c);
@@ -259,6 +260,87 @@ TEST_P(SplitByDomain, OneFilePerDomainLinesInInputOrder) {
 
 // The real allowance, and buffers so small that they spill all the time.
 INSTANTIATE_TEST_SUITE_P(Buffers, SplitByDomain, ::testing::Values(std::size_t{0}, std::size_t{4096}));
+
+// ---- file names of domains ----
+
+// Lines without a domain have a file that no domain can take: a real
+// domain "nodomain" gets its own.
+TEST(SplitByDomainNames, TheNoDomainFileIsNoDomainsName) {
+    TempDir d;
+    auto req = Request(Treatment::Split, {d.Write("a.txt", Crlf({"x@nodomain", "noat", "y@NoDomain", "z@"}))}, d / "o.txt");
+    req.byDomain = true;
+    const auto r = tidy::Run(req);
+    ASSERT_EQ(r.status, RunStatus::Done);
+    EXPECT_EQ(ReadFile(d / "o-nodomain.txt"), Crlf({"x@nodomain", "y@NoDomain"}));
+    EXPECT_EQ(ReadFile(d / "o-@nodomain.txt"), Crlf({"noat", "z@"}));
+    EXPECT_EQ(r.namesShortened, 0u);
+}
+
+// A domain whose file name would pass the folder's longest name (255 here)
+// gets a name cut to fit: a readable start, "+" and a hash of the whole
+// domain, the same in every run. Domains that share the start keep apart;
+// the same domain in another letter case shares its file.
+struct LongDomainCase {
+    const char* name;
+    Lines lines;
+    std::vector<Lines> files;  // the lines of each file, by the name's order
+    std::uint64_t shortened;
+};
+
+const std::string kLong(260, 'l');
+const std::string kFits(249, 'f');  // "o-" + 249 + ".txt": 255 bytes
+
+const LongDomainCase kLongDomains[] = {
+    {"OneTooLong", {"a@" + kLong, "b@x.com"}, {{"a@" + kLong}, {"b@x.com"}}, 1},
+    {"TheLongestThatFits", {"a@" + kFits}, {{"a@" + kFits}}, 0},
+    {"OneByteTooLong", {"a@" + kFits + "f"}, {{"a@" + kFits + "f"}}, 1},
+    {"TwoThatShareTheirStart",
+     {"a@" + kLong + ".com", "b@" + kLong + ".net"},
+     {{"a@" + kLong + ".com"}, {"b@" + kLong + ".net"}},
+     2},
+    {"OneInTwoLetterCases", {"a@" + kLong, "b@" + std::string(260, 'L')}, {{"a@" + kLong, "b@" + std::string(260, 'L')}}, 1},
+};
+
+class SplitByLongDomain : public ::testing::TestWithParam<LongDomainCase> {};
+
+TEST_P(SplitByLongDomain, GetsANameThatFits) {
+    const LongDomainCase& c = GetParam();
+    static const std::regex kShortened(R"(o-[a-z0-9._-]+\+[0-9a-f]{16}\.txt)");
+    TempDir d;
+    d.MakeDir("in");
+    auto req = Request(Treatment::Split, {d.Write("in/a.txt", Crlf(c.lines))}, d / "o.txt");
+    req.byDomain = true;
+    std::vector<std::string> firstNames;
+    for (int run = 0; run < 2; ++run) {
+        const auto r = tidy::Run(req);
+        ASSERT_EQ(r.status, RunStatus::Done) << (r.failure ? r.failure->message : "");
+        EXPECT_EQ(r.namesShortened, c.shortened);
+        std::vector<std::string> names = d.Entries();
+        names.erase(std::remove(names.begin(), names.end(), "in"), names.end());
+        ASSERT_EQ(names.size(), c.files.size());
+        std::size_t shortened = 0;
+        for (std::size_t i = 0; i < names.size(); ++i) {
+            EXPECT_LE(names[i].size(), 255u) << names[i];
+            if (std::regex_match(names[i], kShortened)) {
+                ++shortened;
+                EXPECT_EQ(names[i].size(), 255u) << "as much of the domain as fits: " << names[i];
+            }
+        }
+        EXPECT_EQ(shortened, c.shortened);
+        // Each file holds one group of lines, whatever its name.
+        std::multiset<std::string> contents, expected;
+        for (const std::string& n : names) contents.insert(ReadFile(d / n).value_or("<missing>"));
+        for (const Lines& f : c.files) expected.insert(Crlf(f));
+        EXPECT_EQ(contents, expected);
+        if (run == 0)
+            firstNames = names;
+        else
+            EXPECT_EQ(names, firstNames) << "the second run replaces the files of the first";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Domains, SplitByLongDomain, ::testing::ValuesIn(kLongDomains),
+                         [](const ::testing::TestParamInfo<LongDomainCase>& p) { return std::string(p.param.name); });
 
 TEST(SplitByDomainStops, ACancelLeavesEveryFileAsItWas) {
     tidy::seams::Get().domainBuffers = 4096;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "Treatments.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/LineScan.h"
+#include "quillon/core/SourceFile.h"
 #include "quillon/core/TextReader.h"
 
 namespace tidy::detail {
@@ -28,10 +30,9 @@ namespace {
 // times the file for lines of 16 bytes or more.
 class ExclusionSet {
 public:
-    // Throws EFOpenError when the file cannot be opened, EReadError when
-    // reading it fails.
-    ExclusionSet(const std::string& path, const RunContext& ctx)
-        : text_(ReadFileText(path, ctx.CancelFlag())), set_(ctx, text_.lines) {
+    // Throws EReadError when reading the file fails.
+    ExclusionSet(TSourceFile& file, const RunContext& ctx)
+        : text_(ReadFileText(file, ctx.CancelFlag())), set_(ctx, text_.lines) {
         std::uint64_t i = 0;
         for (std::string_view c : text_.chunks)
             ForEachLine(c, [&](std::string_view line) {
@@ -47,26 +48,39 @@ private:
     LineSet set_;
 };
 
+// The exclusion file opened as the sources are (ProbeSource); throws
+// EFOpenError with the reason it is not read.
+std::optional<TSourceFile> OpenExclusion(const RunRequest& request) {
+    const std::string& path = request.exclusionPath;  // untrimmed, as typed
+    std::optional<TSourceFile> file;
+    std::string reason;
+    switch (ProbeSource(request, path, reason)) {
+        case SourceState::StandardInput:
+            file.emplace(TSourceFile::FromDescriptor{}, request.standardInput, std::string(kStandardInput));
+            break;
+        case SourceState::Readable:
+            file.emplace(path, request.allowStreams ? TSourceFile::Kinds::RegularOrPipe : TSourceFile::Kinds::Regular);
+            break;
+        case SourceState::Blank:
+            throw EFOpenError(path, ENOENT);
+        case SourceState::Skipped:
+            throw EFOpenError(path, reason);
+    }
+    return file;
+}
+
 }  // namespace
 
 void RunExclude(RunContext& ctx) {
     const RunRequest& request = ctx.Request();
-    const std::string& path = request.exclusionPath;  // untrimmed, as typed
 
     // The exclusion file first: when it cannot be read nothing is written
-    // and the failure is reported. It is never opened unless it is a regular file.
+    // and the failure is reported. It is opened only when it is a regular
+    // file, or where streams are allowed a pipe or standard input.
     std::unique_ptr<ExclusionSet> exclusion;
-    struct stat st;
-    if (::stat(path.c_str(), &st) != 0) {
-        ctx.Fail(RunStatus::ExclusionUnreadable, EFOpenError(path, SystemReason(errno)));
-        return;
-    }
-    if (!S_ISREG(st.st_mode)) {
-        ctx.Fail(RunStatus::ExclusionUnreadable, EFOpenError(path, std::string("not a regular file")));
-        return;
-    }
     try {
-        exclusion = std::make_unique<ExclusionSet>(path, ctx);
+        std::optional<TSourceFile> file = OpenExclusion(request);
+        exclusion = std::make_unique<ExclusionSet>(*file, ctx);
     } catch (const EFileError& e) {
         ctx.Fail(RunStatus::ExclusionUnreadable, e);
         return;

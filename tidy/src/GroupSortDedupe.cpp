@@ -59,7 +59,7 @@ constexpr std::uint64_t kKeyBytes = 8;
 constexpr std::uint64_t kStreamHold = std::uint64_t{16} << 20;
 
 class HoldingSink;
-void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink);
+void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::atomic<std::uint64_t>* placed);
 
 // The reading loop's sink: every line becomes a record of the list, tagged
 // with its place, and the first two folded bytes of its sort key are
@@ -105,7 +105,7 @@ public:
         if (list_.Empty()) return;
         const std::size_t n = list_.Count();
         ctx_.EnterPhase(Phase::Sorting);
-        SortHeld(ctx_, list_, *this);
+        SortHeld(ctx_, list_, *this, nullptr);  // a part: its share is the reading's
         // Dedupe keeps the first line of each run of equal lines; when the
         // removed lines are written too, the merge drops them.
         if (ctx_.Request().treatment == Treatment::Dedupe && ctx_.Request().removedPath.empty())
@@ -218,11 +218,13 @@ constexpr std::size_t kPieces = 16;
 
 // Sorts the lines held by the treatment's key, equal ones in the order of
 // their tags. The result is the same as one sort of the whole list.
-void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink) {
+// Sorts the lines held; `placed`, when given, counts the lines as they
+// reach their place.
+void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::atomic<std::uint64_t>* placed) {
     const TStringList::KeyFn key = SortKey(ctx.Request().treatment);
     const std::size_t count = list.Count();
     if (count < kSplitFrom) {
-        list.SortRange(0, count, key, ctx.CancelFlag(), TEqualOrder::ByTag);
+        list.SortRange(0, count, key, ctx.CancelFlag(), TEqualOrder::ByTag, nullptr, placed);
         return;
     }
     const std::vector<std::size_t> ends = sink.Cut(ctx, kPieces);
@@ -230,7 +232,10 @@ void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink) {
     std::size_t longest = 0;
     for (std::size_t p = 0; p < ends.size(); ++p) {
         const std::size_t first = p == 0 ? 0 : ends[p - 1];
-        if (ends[p] - first > 1) pieces.emplace_back(first, ends[p]);
+        if (ends[p] - first > 1)
+            pieces.emplace_back(first, ends[p]);
+        else if (placed)
+            placed->fetch_add(ends[p] - first, std::memory_order_relaxed);  // a piece of one line is in place
         longest = std::max(longest, ends[p] - first);
     }
     std::sort(pieces.begin(), pieces.end(),
@@ -240,7 +245,7 @@ void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink) {
         const std::shared_ptr<char> keys = AllocateBlock(longest * sizeof(std::uint64_t));
         for (std::size_t i; (i = next.fetch_add(1)) < pieces.size();)
             list.SortRange(pieces[i].first, pieces[i].second, key, ctx.CancelFlag(), TEqualOrder::ByTag,
-                           reinterpret_cast<std::uint64_t*>(keys.get()));
+                           reinterpret_cast<std::uint64_t*>(keys.get()), placed);
     };
     std::exception_ptr failed;
     std::thread helper;
@@ -297,7 +302,10 @@ void RunHolding(RunContext& ctx) {
     std::uint64_t written = 0;
     if (parts.Empty()) {
         ctx.EnterPhase(Phase::Sorting);
-        SortHeld(ctx, list, sink);
+        // The progress counts the lines put in place out of all of them.
+        RunProgress* progress = request.progress;
+        if (progress) progress->totalLines.store(list.Count(), std::memory_order_relaxed);
+        SortHeld(ctx, list, sink, progress ? &progress->lines : nullptr);
         if (treatment == Treatment::Dedupe) {
             // The first line of each run of equal lines.
             written = WriteDistinct(ctx, *writer, list, removed.get());

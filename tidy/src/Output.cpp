@@ -7,6 +7,7 @@
 #include <string>
 
 #include "quillon/core/Compare.h"
+#include "quillon/core/OutputPath.h"
 #include "quillon/core/SameFile.h"
 #include "quillon/core/StdDescriptors.h"
 #include "quillon/core/StreamWriter.h"
@@ -41,10 +42,11 @@ std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path
     if (NamesStandardOutput(path, request.standardOutput))
         writer = std::make_unique<TStreamWriter>(request.standardOutput, std::string(kStandardOutput), bufferSize,
                                                  holdInMemory, request.spillFolder, ctx.CancelFlag());
-    else if (IsStreamPath(path))
+    else if (IsStreamPath(path)) {
+        ResolveOutputPath(path);  // refuses another user's FIFO in a shared folder, or a path through their link
         writer = std::make_unique<TStreamWriter>(path, ctx.CancelFlag(), bufferSize, holdInMemory,
                                                  request.spillFolder);
-    else
+    } else
         return OpenFile(ctx, path, bufferSize);
     writer->SetLineEnd(request.lineEnd);
     return writer;

@@ -13,20 +13,23 @@ double Share(std::uint64_t done, std::uint64_t total) {
 }  // namespace
 
 double RunProgress::Fraction() const noexcept {
-    const std::uint64_t total = totalBytes.load(std::memory_order_relaxed);
-    if (total == 0) return -1.0;
-    const double read = Share(bytes.load(std::memory_order_relaxed), total);
+    const std::uint64_t bytesTotal = totalBytes.load(std::memory_order_relaxed);
+    if (bytesTotal == 0) return -1.0;
+    const double read = Share(bytes.load(std::memory_order_relaxed), bytesTotal);
     if (!holding.load(std::memory_order_relaxed)) return read;  // the streaming treatments write as they read
     // Group, sort and dedupe: rough shares of the work, reading half of
-    // it, sorting three tenths, writing the rest; the sort reports no
-    // steps of its own. A list longer than its budget sorts and spills its
-    // parts while it is read (the first half), then merges them (the
-    // second).
-    const double done = Share(lines.load(std::memory_order_relaxed), totalLines.load(std::memory_order_relaxed));
+    // it, sorting three tenths (by the lines put in place), writing the
+    // rest. A list longer than its budget sorts and spills its parts while
+    // it is read (the first half; a part's sort has no total), then merges
+    // them (the second).
+    const std::uint64_t total = totalLines.load(std::memory_order_relaxed);
+    const double done = Share(lines.load(std::memory_order_relaxed), total);
     switch (phase.load(std::memory_order_relaxed)) {
+        case Phase::Sorting:
+            if (total > 0) return 0.5 + 0.3 * done;
+            return 0.5 * read;
         case Phase::Reading:
         case Phase::Transforming:
-        case Phase::Sorting:
         case Phase::Spilling: return 0.5 * read;
         case Phase::Merging: return 0.5 + 0.5 * done;
         case Phase::Writing: return 0.8 + 0.2 * done;

@@ -77,12 +77,12 @@ void OpenSource(RunContext& ctx, const std::string& source, SourceState state, s
 }
 
 std::uint64_t BytesAfter(TSourceFile& file, std::uint64_t at) {
-    if (file.Size() == 0) {
+    if (file.TextSize() == 0) {
         char buf[64 * 1024];
         while (file.Read(buf, sizeof buf) > 0) {
         }
     }
-    const std::uint64_t total = file.Size() > file.BytesRead() ? file.Size() : file.BytesRead();
+    const std::uint64_t total = file.TextSize() > file.TextBytesRead() ? file.TextSize() : file.TextBytesRead();
     return total > at ? total - at - 1 : 0;
 }
 

@@ -47,7 +47,12 @@ public:
     void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
         ctx_.PumpAt(Phase::Writing, i);
         if (!chunk_) {
-            chunk_ = OpenFile(ctx_, names_(finished_.size() + 1), kChunkBuffer);
+            // Every chunk is held open, unnamed, until the last is written:
+            // a split that needs more descriptors than are free fails.
+            const std::uint64_t k = finished_.size() + 1;
+            if (k == 1) room_ = FinishedFilesRoom(ExtractFilePath(ctx_.Request().output));
+            RequireFinishedFilesRoom(names_(k), static_cast<std::size_t>(k), room_);
+            chunk_ = OpenFile(ctx_, names_(k), kChunkBuffer);
             out_.SetWriter(chunk_.get());
         }
         out_.Line(line, raw);
@@ -94,6 +99,7 @@ private:
     std::unique_ptr<TLineWriter> chunk_;
     std::uint64_t inChunk_ = 0;
     std::vector<Chunk> finished_;
+    std::size_t room_ = 0;  // finished chunks the descriptors free can hold
 };
 
 }  // namespace

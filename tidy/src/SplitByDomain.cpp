@@ -14,6 +14,9 @@
 // waits for the commit; the commits then follow each other under the
 // folder's lock, as split's do. On any failure or cancel no file changes.
 
+#include <unistd.h>
+
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -49,14 +52,16 @@ constexpr std::size_t kStaging = std::size_t{1} << 20;
 // buffer each.
 constexpr std::size_t kWriterBuffer = std::size_t{256} << 10;
 
+constexpr std::string_view kNoDomainKey = "@nodomain";
+
 // The file-name part that stands for a domain: a-z, 0-9, "." and "-" as
-// they are, A-Z in lower case, every other byte "_"; "nodomain" for none.
+// they are, A-Z in lower case, every other byte "_"; "@nodomain" for none.
 void DomainFileKey(std::string_view line, std::string& key) {
     key.clear();
     const void* at = line.empty() ? nullptr : std::memchr(line.data(), '@', line.size());
     const std::size_t from = at ? static_cast<std::size_t>(static_cast<const char*>(at) - line.data()) + 1 : line.size();
     if (from >= line.size()) {
-        key = "nodomain";
+        key = kNoDomainKey;
         return;
     }
     for (std::size_t i = from; i < line.size(); ++i) {
@@ -70,6 +75,23 @@ void DomainFileKey(std::string_view line, std::string& key) {
     }
 }
 
+// 64-bit FNV-1a: stable across runs and builds, so a shortened name stays
+// the same file in the next run.
+std::uint64_t NameHash(std::string_view text) {
+    std::uint64_t h = 14695981039346656037ull;
+    for (const char c : text) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+// The longest file name the folder takes.
+std::size_t NameMax(const std::string& folder) {
+    const long max = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return max > 0 ? static_cast<std::size_t>(max) : std::size_t{255};
+}
+
 class DomainSink : public LineSink {
 public:
     explicit DomainSink(RunContext& ctx) : ctx_(ctx), eol_(LineEndBytes(ctx.Request().lineEnd)) {
@@ -79,6 +101,8 @@ public:
         prefix_ = folder_;
         prefix_ += TPubText::TextBeforeView(name, ExtractFileExt(name));
         prefix_ += '-';
+        stemLength_ = prefix_.size() - folder_.size();
+        nameMax_ = NameMax(folder_);
     }
 
     void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
@@ -88,7 +112,7 @@ public:
         auto found = byKey_.find(key_);
         if (found == byKey_.end()) {
             found = byKey_.emplace(key_, files_.size()).first;
-            files_.push_back(File{prefix_ + key_ + ".txt", {}, {}, 0});
+            files_.push_back(File{FileName(key_), {}, {}, 0});
         }
         File& f = files_[found->second];
         const std::size_t before = f.buffer.capacity();
@@ -105,6 +129,10 @@ public:
 
     // Writes every file into its temporary file, then commits them all.
     void CommitAll() {
+        // Every file is held open, unnamed, until the last is written:
+        // when the descriptors free cannot hold them all, nothing is written.
+        RequireFinishedFilesRoom(files_.empty() ? ctx_.Request().output : files_.front().name, files_.size(),
+                                 FinishedFilesRoom(folder_));
         std::vector<std::unique_ptr<TLineWriter>> written;
         written.reserve(files_.size());
         TRawBuffer piece;
@@ -150,6 +178,20 @@ private:
         std::uint64_t lines;
     };
 
+    // prefix_ + key + ".txt", or when that is too long a name, the key cut
+    // and followed by "+" and its hash.
+    std::string FileName(const std::string& key) {
+        static constexpr std::string_view kExt = ".txt";
+        if (stemLength_ + key.size() + kExt.size() <= nameMax_) return prefix_ + key + std::string(kExt);
+        static constexpr std::size_t kHashLength = 1 + 16;
+        const std::size_t fixed = stemLength_ + kHashLength + kExt.size();
+        const std::size_t keep = nameMax_ > fixed ? nameMax_ - fixed : 0;
+        char hash[kHashLength + 1];
+        std::snprintf(hash, sizeof hash, "+%016llx", static_cast<unsigned long long>(NameHash(key)));
+        ++ctx_.Result().namesShortened;
+        return prefix_ + key.substr(0, keep) + hash + std::string(kExt);
+    }
+
     // Every buffer goes to the end of the spill file and is let go.
     void SpillAll() {
         if (!spill_) spill_ = std::make_unique<TSpillFile>(folder_, kStaging);
@@ -167,6 +209,8 @@ private:
     RunContext& ctx_;
     const std::string_view eol_;
     std::string folder_, prefix_;
+    std::size_t stemLength_ = 0;  // of prefix_'s file-name part
+    std::size_t nameMax_ = 255;
     std::string key_;  // reused for every line
     std::unordered_map<std::string, std::size_t> byKey_;
     std::vector<File> files_;  // in the order their first line came

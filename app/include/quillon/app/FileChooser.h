@@ -1,6 +1,6 @@
 #pragma once
-// The three file choosers of the tidying page, as an interface so that
-// tests can answer in place of the user, and the Qt file dialog behind it.
+// The file choosers of the window's pages, as an interface so that tests
+// can answer in place of the user, and the Qt file dialog behind it.
 #include <QStringList>
 #include <optional>
 
@@ -13,6 +13,8 @@ public:
         OpenSources,    // OpenDialog1: title "打开", several files
         SaveOutput,     // SaveDialog2: default title, one name, no overwrite prompt
         OpenExclusion,  // OpenDialog2: default title, several files
+        SaveReport,     // clean's report: default title, one name, no overwrite prompt
+        SaveRemoved,    // the file of removed lines: as SaveReport
     };
     virtual ~TFileChooser() = default;
     // The chosen names in the order the dialog reports them; nullopt when

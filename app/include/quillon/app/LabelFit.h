@@ -5,8 +5,10 @@
 // text or another font: a label keeps its left and top, grows right and
 // down as far as its text (and a link's underline) needs, but never over
 // another control, and stays under the controls beside it. A text that
-// still does not fit is drawn in a smaller font, down to kMinLabelPixels,
-// and shown whole in the label's tooltip when even that is too small.
+// does not fit there may also take the free room before the label, up to
+// the control on its left. A text that still does not fit is drawn in a
+// smaller font, down to kMinLabelPixels, and shown whole in the label's
+// tooltip when even that is too small.
 class QLabel;
 class QWidget;
 

@@ -1,7 +1,8 @@
 #pragma once
 // TToolsFrm: the program's one window, with the tidying page, the About
-// page and the update page, the seven treatments on its buttons, the three
-// file choosers and the settings file. Its members are implemented in the
+// page, the update page and the page of further treatments (clean, dedupe
+// in input order, split by domain), the treatments on its buttons, the file
+// choosers and the settings file. Its members are implemented in the
 // ToolsFrm*.cpp files of app/src, one a concern.
 #include <QPointer>
 #include <QUrl>
@@ -15,7 +16,9 @@
 #include "quillon/lang/BaseForm.h"
 #include "quillon/tidy/Tidy.h"
 
+class QCheckBox;
 class QLabel;
+class QShortcut;
 class QProgressBar;
 class QTimer;
 class TRunWorker;
@@ -59,6 +62,7 @@ public:
     QWidget* TabSheet1 = nullptr;
     QWidget* TabSheet8 = nullptr;
     QWidget* TabSheet10 = nullptr;
+    QWidget* TabSheet11 = nullptr;  // further treatments, after the three designed pages
     // Tidying page.
     QLabel *Label2 = nullptr, *Label18 = nullptr, *Label3 = nullptr, *Label24 = nullptr;
     QLabel *Label4 = nullptr, *Label5 = nullptr, *Label9 = nullptr, *Label7 = nullptr, *Label10 = nullptr;
@@ -84,6 +88,14 @@ public:
     QWidget* WebBrowser2 = nullptr;      // QWebEngineView in Embedded mode
     QLabel* lblBrowserNotice = nullptr;  // Notice mode: why, a text of the language file
     QLabel* lblBrowserLink = nullptr;    // Notice mode: the update page's address, a link
+    // Further treatments page: they take the tidying page's sources and
+    // output.
+    QLabel *Label25 = nullptr, *Label26 = nullptr, *Label27 = nullptr, *Label28 = nullptr, *Label29 = nullptr;
+    QLabel *Label30 = nullptr, *Label31 = nullptr, *Label32 = nullptr, *Label33 = nullptr, *Label34 = nullptr;
+    QPushButton *Button16 = nullptr, *Button17 = nullptr, *Button18 = nullptr, *Button19 = nullptr,
+                *Button20 = nullptr;
+    QCheckBox *CheckBox1 = nullptr, *CheckBox2 = nullptr, *CheckBox3 = nullptr;
+    QLineEdit *edtReportFile = nullptr, *edtRemovedFile = nullptr;
 
     TBrowserMode BrowserMode() const noexcept { return browserMode_; }
     bool Running() const noexcept { return running_; }
@@ -96,10 +108,15 @@ public:
     void Button10Click();
     void Button13Click();
     void Button15Click();
+    void Button16Click();  // clean
+    void Button18Click();  // dedupe, the first of each line kept in input order
+    void Button19Click();  // split by domain
     // Choosers.
     void Button11Click();
     void Button12Click();
     void Button14Click();
+    void Button17Click();  // clean's report file
+    void Button20Click();  // the file of removed lines
     // Update page and links.
     void FormShow();
     void SpeedButton43Click();
@@ -132,6 +149,7 @@ protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     class TRunGuard;
@@ -141,16 +159,24 @@ private:
     void BuildTidyPage();
     void BuildAboutPage();
     void BuildUpdatePage();
+    void BuildMorePage();
     void SetTabOrder();
     void Wire();
     // The run (ToolsFrmRun.cpp) and how its end is told (ToolsFrmResultTexts.cpp).
     void RunTreatment(tidy::Treatment treatment);
+    // Runs a request whose treatment and options are set; the sources and
+    // output come from the tidying page. `page` shows the busy indicator.
+    void StartRun(tidy::RunRequest request, QWidget* page);
     void CancelRun();
     void ShowProgress();
     void FinishRun(const tidy::RunResult& result, const std::string& error);
     void ShowRunResult(const tidy::RunResult& result);
     std::string DoneCounts(const tidy::RunResult& result) const;
     std::string SkippedList(const tidy::RunResult& result) const;
+    std::string NulList(const tidy::RunResult& result) const;
+    std::string CleanCounts(const tidy::RunResult& result) const;
+    // The system's reason in the window's words where it has them.
+    std::string ReasonText(const std::string& reason) const;
     void SetRunControlsEnabled(bool enabled);
     void OpenHomePage();
     void ShowNoticeAddress();
@@ -166,6 +192,7 @@ private:
     bool running_ = false;
     TRunWorker* worker_ = nullptr;
     QTimer* progressTimer_ = nullptr;
+    QShortcut* escapeShortcut_ = nullptr;  // cancels a run, wherever the focus is
     std::unique_ptr<TRunGuard> runGuard_;
     QPointer<QWidget> focusBeforeRun_;
     bool askingToClose_ = false;

@@ -60,6 +60,7 @@ public:
     EReadError(const std::string& path, int code);
     EReadError(const std::string& path, const std::string& reason);
     EReadError(const StreamName& name, int code);
+    EReadError(const StreamName& name, const std::string& reason);
 };
 
 // "Stream write error"; Path() and Reason() tell which file and why.

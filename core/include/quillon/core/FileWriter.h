@@ -5,16 +5,17 @@
 // bits.
 //
 // The temporary file (TempFileMaker.h) has no name where the file system
-// allows it (O_TMPFILE): it gets one only for the instant of the commit,
-// so a run killed at any moment leaves nothing behind. Elsewhere it is a
-// hidden ".quillon-XXXXXX" beside the target, registered so that a process
+// allows it (O_TMPFILE): it stays open until the commit and gets a name
+// only for the instant of it, so a run killed at any moment leaves at most
+// that one name behind, which says whose it is and which the next run into
+// the folder removes (RemoveLeftoverTempFiles). Elsewhere it is a hidden
+// name of the same kind beside the target, registered so that a process
 // dying of a signal removes it (TempFiles.h).
 //
-// A link as target is followed: the file it names is replaced, except a
-// link that another user owns in a shared folder (sticky and writable by
-// everyone, such as /tmp) and that does not belong to the folder's owner:
-// such a link is refused, as the kernel's protection of links in shared
-// folders would refuse it. A loop of links is an error.
+// Links in the target's path are followed under the rules for shared
+// folders (OutputPath.h): a link, FIFO or file that another user owns in
+// a sticky folder writable by everyone is refused. A loop of links is an
+// error.
 //
 // Replacing an existing file makes the new content durable before the
 // rename and the rename after it, so that a power cut leaves the old file
@@ -29,6 +30,20 @@
 #include "quillon/core/LineWriter.h"
 #include "quillon/core/TempFiles.h"
 
+// The descriptors a caller that holds many finished files (a split) leaves
+// for the run's other files: sources, spill files, the lock.
+inline constexpr std::size_t kDescriptorReserve = 16;
+
+// How many more finished files writers into `folder` can hold open until
+// their commit: the descriptors free now less kDescriptorReserve. Where
+// the folder's file system has no unnamed files a finished file is closed
+// and named: no bound then (SIZE_MAX).
+std::size_t FinishedFilesRoom(const std::string& folder);
+// Throws EFCreateError naming `path` when `count` finished files do not
+// fit in `room` (FinishedFilesRoom): "Too many open files", and how many
+// descriptors were free.
+void RequireFinishedFilesRoom(const std::string& path, std::size_t count, std::size_t room);
+
 class TFileWriter : public TLineWriter {
 public:
     // Throws EFCreateError when the temporary file cannot be created or the
@@ -38,8 +53,8 @@ public:
     ~TFileWriter() override;  // discards an uncommitted file
 
     // Writes out the buffer and, when the target exists, makes the bytes
-    // durable; the file then waits for Commit() without a buffer. Throws
-    // EWriteError.
+    // durable; the file then waits for Commit() without a buffer, holding
+    // its descriptor when it has no name. Throws EWriteError.
     void Finish() override;
     // Finish() if not done, then replaces the target; throws EWriteError,
     // and then no temporary file is left.

@@ -4,6 +4,9 @@
 // a fault, and the kernel's virtual files (whose size reads 0) give their
 // content.
 //
+// A file that starts with the magic bytes of gzip, bzip2, xz or zstd is
+// read as the text it holds, decoded as it is read (Decompressor.h).
+//
 // Where the caller allows it, a source may also be a stream: a pipe (a
 // FIFO, /dev/fd/N as made by <(...)) or standard input. A stream has no
 // size (0) and is read to its end; while no bytes come, the reader waits
@@ -11,9 +14,12 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "quillon/core/FileDescriptor.h"
+
+class TDecompressor;
 
 class TSourceFile {
 public:
@@ -34,10 +40,20 @@ public:
     TSourceFile(const TSourceFile&) = delete;
     TSourceFile& operator=(const TSourceFile&) = delete;
 
+    TSourceFile(TSourceFile&&) noexcept;
+    ~TSourceFile();
+
     const std::string& Path() const noexcept { return path_; }
     // The size when the file was opened; 0 for a virtual file or a stream.
     std::uint64_t Size() const noexcept { return size_; }
+    // The bytes taken from the file so far (compressed ones for a
+    // compressed file: the share of Size() that was read).
     std::uint64_t BytesRead() const noexcept { return read_; }
+    // The size of the text when it is known before reading: Size(), or 0
+    // for a compressed file.
+    std::uint64_t TextSize() const noexcept;
+    // The bytes of text that Read() gave so far.
+    std::uint64_t TextBytesRead() const noexcept { return textRead_; }
     bool IsStream() const noexcept { return stream_; }
 
     // A stream that waits for bytes throws EAbort once `abort` is true.
@@ -49,6 +65,9 @@ public:
     std::size_t Read(char* p, std::size_t n);
 
 private:
+    std::size_t ReadRaw(char* p, std::size_t n);
+    std::size_t ReadFile(char* p, std::size_t n);
+    void SniffCompression();
     void WaitReadable();
     [[noreturn]] void ReadFailed(int code) const;
 
@@ -59,4 +78,11 @@ private:
     bool stream_ = false;
     bool named_ = false;  // path_ is a stream's name, not a path
     const std::atomic<bool>* abort_ = nullptr;
+    // The first bytes, read to tell a compressed file, and handed out
+    // first when it is none.
+    char head_[8] = {};
+    std::size_t headLen_ = 0, headPos_ = 0;
+    bool sniffed_ = false;
+    std::unique_ptr<TDecompressor> decoder_;
+    std::uint64_t textRead_ = 0;
 };

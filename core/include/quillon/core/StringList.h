@@ -108,9 +108,12 @@ public:
     // outside the range stay where they are, so two threads may sort two
     // ranges that do not overlap at the same time. `keys`, when given, is
     // room for last - first sort keys, which the sort takes in place of
-    // memory of its own.
+    // memory of its own. `placed`, when given, grows by the lines of the
+    // range as they reach their place, while the sort goes on (a progress
+    // count, which sorts of several ranges may share).
     void SortRange(std::size_t first, std::size_t last, KeyFn key, const std::atomic<bool>* abort = nullptr,
-                   TEqualOrder equal = TEqualOrder::Any, std::uint64_t* keys = nullptr);
+                   TEqualOrder equal = TEqualOrder::Any, std::uint64_t* keys = nullptr,
+                   std::atomic<std::uint64_t>* placed = nullptr);
     // Moves the lines into consecutive pieces, in no particular order within
     // a piece: line i belongs to piece pieceOf[i] (which moves along with
     // it), and piece p runs from ends[p - 1] (0 for p = 0) to ends[p], so

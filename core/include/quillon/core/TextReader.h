@@ -67,3 +67,5 @@ struct TFileText {
 // Throws EFOpenError (also when the text cannot be held in memory) and
 // EReadError; EAbort once `abort` becomes true.
 TFileText ReadFileText(const std::string& path, const std::atomic<bool>* abort = nullptr);
+// The same of a file already open (a stream among them).
+TFileText ReadFileText(TSourceFile& file, const std::atomic<bool>* abort = nullptr);

@@ -30,10 +30,10 @@ enum class Phase { Reading, Transforming, Writing, Sorting, Spilling, Merging };
 // other (a window's timer, a command line's progress line).
 struct RunProgress {
     std::atomic<Phase> phase{Phase::Reading};
-    std::atomic<std::uint64_t> lines{0};       // lines read, or written while writing
+    std::atomic<std::uint64_t> lines{0};       // lines read, put in place while sorting, or written while writing
     std::atomic<std::uint64_t> bytes{0};       // bytes of the sources read so far
     std::atomic<std::uint64_t> totalBytes{0};  // the sources' size, 0 when not known
-    std::atomic<std::uint64_t> totalLines{0};  // lines to write once writing began, or to merge
+    std::atomic<std::uint64_t> totalLines{0};  // lines to sort (all held at once), to merge, or to write
     // Set by the run at its start: it reads its whole list before writing
     // (see HoldsList in TreatmentTable.h).
     std::atomic<bool> holding{false};
@@ -157,6 +157,9 @@ struct RunResult {
     std::uint64_t linesRemoved = 0;  // by dedupe, exclude, delete and clean
     std::uint64_t filesWritten = 0;    // files replaced or created
     std::uint64_t streamsWritten = 0;  // outputs written in place (allowStreams)
+    // Split by domain: files whose domain was too long for a file name and
+    // that were named by its start and a hash of it instead.
+    std::uint64_t namesShortened = 0;
     std::vector<SkippedSource> skipped;
     std::vector<NulSource> nulSources;
     std::optional<FileFailure> failure;  // WriteFailed / ReadFailed / ExclusionUnreadable
