@@ -227,7 +227,7 @@ void TMorePageTest::runs_data() {
         << QStringList{u("整理完成！"), u("读入 5 行，写出 3 行，去掉 2 行，写出 1 个文件。")};
     QTest::newRow("split by domain")
         << "Button19" << QByteArray("b@x.com\r\nc@Y.org\r\nnone\r\na@X.COM\r\n") << 7 << "report.tsv" << "removed.txt"
-        << QStringList{"out-nodomain.txt", "out-x.com.txt", "out-y.org.txt"}
+        << QStringList{"out-@nodomain.txt", "out-x.com.txt", "out-y.org.txt"}
         << QByteArrayList{"none\r\n", "b@x.com\r\na@X.COM\r\n", "c@Y.org\r\n"}
         << QStringList{u("整理完成！"), u("读入 4 行，写出 4 行，去掉 0 行，写出 3 个文件。")};
 }
