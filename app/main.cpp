@@ -33,6 +33,11 @@ int main(int argc, char** argv) {
         TToolsFrm window;
         ToolsFrm = &window;
         presenter.SetMainWindow(&window);
+        // The program ends when the window has closed for good: after Yes
+        // with a run going on, it is first hidden while the run ends, and a
+        // hidden window's close would not count as the last one's.
+        QApplication::setQuitOnLastWindowClosed(false);
+        QObject::connect(&window, &TToolsFrm::Closed, &app, &QCoreApplication::quit, Qt::QueuedConnection);
         window.show();
         result = QApplication::exec();
     }

@@ -7,7 +7,6 @@
 #include "quillon/cli/Signals.h"
 #include "quillon/core/DescriptorLimit.h"
 #include "quillon/core/StdDescriptors.h"
-#include "quillon/core/TempFiles.h"
 
 namespace {
 std::atomic<bool> gInterrupted{false};
@@ -26,7 +25,7 @@ int main(int argc, char** argv) {
     const int code = cli::RunCli(argc, argv, std::cout, std::cerr, &gInterrupted, streams);
     std::cout.flush();
     std::cerr.flush();
-    // Die of the signal, as the shell expects of an interrupted command.
-    if (code == cli::kExitInterrupted && cli::StopSignal() != 0) DieOfSignal(cli::StopSignal());
-    return code;
+    // Die of the signal, as the shell expects of an interrupted command,
+    // also when the run was past stopping and finished.
+    cli::ExitProgram(code);
 }

@@ -1,5 +1,5 @@
 // The close question: a close request asks BefExit; No keeps the window
-// (and a run that goes on), Yes stops a run, saves the settings and lets
+// (and a run that goes on), Yes saves the settings, stops a run and lets
 // the window close.
 #include <QCloseEvent>
 #include <utility>
@@ -18,7 +18,13 @@ void TToolsFrm::FormClose() { SaveSettings(); }
 
 void TToolsFrm::closeEvent(QCloseEvent* event) {
     if (closing_) {  // already confirmed and saved
-        event->accept();
+        // A run that goes on closes the window itself once it has ended.
+        if (running_) {
+            event->ignore();
+        } else {
+            event->accept();
+            emit Closed();
+        }
         return;
     }
     event->ignore();
@@ -37,11 +43,23 @@ void TToolsFrm::closeEvent(QCloseEvent* event) {
             if (pendingFinish_) std::exchange(pendingFinish_, nullptr)();
             return;
         }
-        // Yes: a run in progress is cancelled and waited for (it stops
-        // within milliseconds), nothing of it is written.
         closing_ = true;
-        AbandonRun();
         FormClose();
-        event->accept();
+        // A run that ended while the question was open: told now when it
+        // wrote files (FinishRun), since they stay written.
+        if (pendingFinish_) std::exchange(pendingFinish_, nullptr)();
+        if (!running_) {
+            event->accept();
+            emit Closed();
+            return;
+        }
+        // Yes while a run goes on: it is cancelled, and the window goes out
+        // of sight at once instead of waiting for it here, where a run that
+        // cannot stop yet (past its last cancel point, or in a wait of the
+        // system's) would freeze it. The run ends behind it; FinishRun then
+        // closes the window.
+        closeWhenRunEnds_ = true;
+        CancelRun();
+        hide();
     });
 }

@@ -13,6 +13,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <stdexcept>
+#include <utility>
 
 #include "RunGuard.h"
 #include "Utf8Strings.h"
@@ -185,7 +186,13 @@ void TToolsFrm::FinishRun(const tidy::RunResult& result, const std::string& erro
     }
     progressTimer_->stop();
     runGuard_.reset();
-    if (closing_) return;  // the window has gone; nobody to tell
+    if (closing_) {
+        // The user chose to exit: a run that stopped, or failed before it
+        // wrote, goes unmentioned; files it wrote all the same are told.
+        if (error.empty() && result.filesWritten > 0) Guarded([&] { ShowRunResult(result); });
+        if (std::exchange(closeWhenRunEnds_, false)) close();
+        return;
+    }
     Guarded([&] {
         if (!error.empty()) throw std::runtime_error(ReasonText(error));
         ShowRunResult(result);
@@ -194,13 +201,6 @@ void TToolsFrm::FinishRun(const tidy::RunResult& result, const std::string& erro
     // the buttons were disabled.
     if (focusBeforeRun_) focusBeforeRun_->setFocus(Qt::OtherFocusReason);
     focusBeforeRun_ = nullptr;
-}
-
-void TToolsFrm::AbandonRun() {
-    pendingFinish_ = nullptr;
-    worker_->Abandon();
-    progressTimer_->stop();
-    runGuard_.reset();
 }
 
 void TToolsFrm::keyPressEvent(QKeyEvent* event) {

@@ -54,7 +54,14 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
         // and throws on any other.
         return ReportThrown(err, std::current_exception(), toStandardOutput);
     }
-    return Report(err, o, result, toStandardOutput, streams.out);
+    const int code = Report(err, o, result, toStandardOutput, streams.out);
+    // Stopped once the run had begun replacing its outputs: it finished
+    // them rather than leave a mix, and says so.
+    if (code == kExitOk && interrupted && interrupted->load()) {
+        err << kProgram << ": interrupted while the outputs were being replaced; they were written in full\n";
+        return kExitInterrupted;
+    }
+    return code;
 }
 
 }  // namespace cli

@@ -2,6 +2,9 @@
 
 #include <signal.h>
 
+#include <cstdlib>
+
+#include "quillon/core/StreamWriter.h"
 #include "quillon/core/TempFiles.h"
 
 namespace cli {
@@ -15,6 +18,10 @@ extern "C" void OnStopSignal(int sig) {
     if (gStopSignal != 0) DieOfSignal(sig);  // the second one
     gStopSignal = sig;
     gInterrupted->store(true);
+    // A stream being written may wait for its reader as long as that one
+    // likes, where no flag is looked at: the write ends with the program.
+    // (A stream write that begins later sees the flag and does not begin.)
+    if (TStreamWriter::WriteUnderway()) DieOfSignal(sig);
 }
 
 constexpr int kStopSignals[] = {SIGINT, SIGTERM, SIGHUP};
@@ -41,5 +48,10 @@ void HandleSignals(std::atomic<bool>& interrupted) {
 }
 
 int StopSignal() noexcept { return gStopSignal; }
+
+void ExitProgram(int code) {
+    if (gStopSignal != 0) DieOfSignal(gStopSignal);
+    std::exit(code);
+}
 
 }  // namespace cli

@@ -8,12 +8,13 @@
 #include <cerrno>
 
 #include "quillon/core/Errors.h"
+#include "quillon/core/Seams.h"
 
 namespace {
 thread_local TFolderLock* gHeld = nullptr;  // the innermost lock of this thread
 }  // namespace
 
-TFolderLock::TFolderLock(const std::string& folder) {
+TFolderLock::TFolderLock(const std::string& folder, const std::atomic<bool>* abort) {
     const std::string path = folder.empty() ? std::string(".") : folder;
     fd_.Reset(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!fd_) throw EFCreateError(path, errno);
@@ -21,8 +22,14 @@ TFolderLock::TFolderLock(const std::string& folder) {
     if (::fstat(fd_.Get(), &st) != 0) throw EFCreateError(path, errno);
     dev_ = st.st_dev;
     ino_ = st.st_ino;
-    while (::flock(fd_.Get(), LOCK_EX) != 0)
-        if (errno != EINTR) throw EFCreateError(path, errno);
+    // Never a blocking flock: no cancel and no signal could reach that wait.
+    while (::flock(fd_.Get(), LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR) continue;
+        if (errno != EWOULDBLOCK) throw EFCreateError(path, errno);
+        if (const core::seams::LockWait seen = core::seams::Get().lockWait.load(std::memory_order_relaxed)) seen();
+        if (abort && abort->load(std::memory_order_relaxed)) throw EAbort();
+        ::usleep(10000);
+    }
     outer_ = gHeld;
     gHeld = this;
 }

@@ -10,23 +10,48 @@
 #include "quillon/core/TempFileMaker.h"
 #include "quillon/core/WriteAll.h"
 
+namespace {
+
+// The writers giving their bytes out now (WriteUnderway).
+std::atomic<int> gWriting{0};
+static_assert(std::atomic<int>::is_always_lock_free, "read by signal handlers");
+
+class TWritingScope {
+public:
+    TWritingScope() noexcept { gWriting.fetch_add(1); }
+    ~TWritingScope() { gWriting.fetch_sub(1); }
+    TWritingScope(const TWritingScope&) = delete;
+    TWritingScope& operator=(const TWritingScope&) = delete;
+};
+
+}  // namespace
+
+bool TStreamWriter::WriteUnderway() noexcept { return gWriting.load() > 0; }
+
 TStreamWriter::TStreamWriter(int fd, std::string name, std::size_t bufferSize, std::size_t holdInMemory,
-                             std::string spillFolder)
-    : TLineWriter(std::move(name)), fd_(fd), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize),
+                             std::string spillFolder, const std::atomic<bool>* abort)
+    : TLineWriter(std::move(name)), fd_(fd), abort_(abort), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize),
       holdInMemory_(holdInMemory), spillFolder_(spillFolder.empty() ? DefaultTempFolder() : std::move(spillFolder)) {
     buf_.Allocate(bufferSize_);
 }
 
 TStreamWriter::TStreamWriter(const std::string& path, const std::atomic<bool>* abort, std::size_t bufferSize,
                              std::size_t holdInMemory, std::string spillFolder)
-    : TLineWriter(path), fd_(-1), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize), holdInMemory_(holdInMemory),
-      spillFolder_(spillFolder.empty() ? DefaultTempFolder() : std::move(spillFolder)) {
+    : TLineWriter(path), fd_(-1), abort_(abort), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize),
+      holdInMemory_(holdInMemory), spillFolder_(spillFolder.empty() ? DefaultTempFolder() : std::move(spillFolder)) {
     // O_NONBLOCK: a FIFO without a reader answers ENXIO at once instead of
-    // blocking where no stop request could reach the wait.
+    // blocking where no stop request could reach the wait. Only a FIFO gets
+    // a reader by waiting: a terminal or device with that answer (/dev/tty
+    // without a controlling terminal) fails now.
     for (;;) {
         owned_.Reset(::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
         if (owned_) break;
-        if (errno != ENXIO && errno != EINTR) throw EFCreateError(path, errno);
+        if (errno == ENXIO) {
+            struct stat st;
+            if (::stat(path.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) throw EFCreateError(path, ENXIO);
+        } else if (errno != EINTR) {
+            throw EFCreateError(path, errno);
+        }
         if (abort && abort->load(std::memory_order_relaxed)) throw EAbort();
         ::usleep(10000);
     }
@@ -52,6 +77,9 @@ void TStreamWriter::Fail(int code) {
 }
 
 void TStreamWriter::Out(const char* p, std::size_t n) {
+    // Stopped before this write began: it does not begin, as it might wait
+    // for a reader that never comes.
+    if (abort_ && abort_->load()) Fail(EINTR);
     const TWriteOutcome out = WriteAll(fd_, {p, n});
     out_ += out.written;
     if (out.error != 0) Fail(out.error);
@@ -94,6 +122,7 @@ void TStreamWriter::Flush() {
 
 void TStreamWriter::Release() {
     if (!holding_ || failed_) return;
+    const TWritingScope writing;
     if (spill_) {
         TRawBuffer copy;
         copy.Allocate(bufferSize_);
@@ -116,6 +145,7 @@ void TStreamWriter::Release() {
 void TStreamWriter::Finish() {
     if (finished_) return;
     CheckWritable();
+    const TWritingScope writing;
     Release();
     Flush();
     finished_ = true;

@@ -1,17 +1,27 @@
 // A run in the window: it goes on a thread of its own while the window
 // answers, shows its progress, can be cancelled by its button and by
-// Escape, ends with the counts, gives the focus back, and says so when no
-// source could be read or a source changed while it was read.
+// Escape, also while it waits for a folder that another run has locked,
+// ends with the counts, gives the focus back, and says so when no source
+// could be read or a source changed while it was read. Yes to the exit
+// question hides the window at once and lets a run that cannot stop yet
+// end behind it; files such a run wrote are told.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTimer>
 #include <QFile>
 
 #include <atomic>
 #include <cstdlib>
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include <cerrno>
@@ -45,6 +55,93 @@ std::atomic<int> gReadError{0};
 int FailEveryRead(const std::string&, std::uint64_t) { return gReadError.load(); }
 
 const QString kFixture = QStringLiteral(QUILLON_TEST_DATA "/lang/ToolsBig5.ini");
+
+// Set when a run finds its folder locked by another (core's seam).
+std::atomic<bool> gFoundLocked{false};
+void FoundLocked() { gFoundLocked.store(true); }
+
+// Holds the lock of a folder as another run would, and frees it after
+// twenty seconds at the latest, so that a window that waits for a run
+// blocked on it fails its test instead of hanging it.
+class TFolderHeld {
+public:
+    explicit TFolderHeld(const QString& folder)
+        : fd_(::open(folder.toUtf8().constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC)) {
+        held_ = fd_ >= 0 && ::flock(fd_, LOCK_EX) == 0;
+        watchdog_ = std::thread([this] {
+            std::unique_lock lock(mutex_);
+            if (!done_.wait_for(lock, std::chrono::seconds(20), [this] { return finished_; })) {
+                ::flock(fd_, LOCK_UN);
+                freedLate_ = true;
+            }
+        });
+    }
+    ~TFolderHeld() {
+        {
+            const std::lock_guard lock(mutex_);
+            finished_ = true;
+        }
+        done_.notify_all();
+        watchdog_.join();
+        if (fd_ >= 0) ::close(fd_);
+    }
+    TFolderHeld(const TFolderHeld&) = delete;
+    TFolderHeld& operator=(const TFolderHeld&) = delete;
+
+    bool Held() const { return held_; }
+    // The watchdog had to free it: something waited for the run.
+    bool FreedLate() const { return freedLate_.load(); }
+
+private:
+    int fd_;
+    bool held_ = false;
+    std::atomic<bool> freedLate_{false};
+    std::mutex mutex_;
+    std::condition_variable done_;
+    bool finished_ = false;
+    std::thread watchdog_;
+};
+
+// A run that cannot stop yet: it ignores the cancel flag until the test
+// lets it end (or twenty seconds passed), then ends with `result`.
+struct TStubbornRun {
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool started = false, released = false, ended = false, timedOut = false;
+    tidy::RunResult result;
+
+    tidy::RunResult Run() {
+        std::unique_lock lock(mutex);
+        started = true;
+        changed.notify_all();
+        timedOut = !changed.wait_for(lock, std::chrono::seconds(20), [this] { return released; });
+        ended = true;
+        changed.notify_all();
+        return result;
+    }
+    void Release() {
+        const std::lock_guard lock(mutex);
+        released = true;
+        changed.notify_all();
+    }
+    // Waits (a minute at most) until the run has ended.
+    bool WaitEnded() {
+        std::unique_lock lock(mutex);
+        return changed.wait_for(lock, std::chrono::minutes(1), [this] { return ended; });
+    }
+    bool Started() {
+        const std::lock_guard lock(mutex);
+        return started;
+    }
+};
+
+tidy::RunResult WroteOneFile() {
+    tidy::RunResult r;
+    r.linesRead = 3;
+    r.linesWritten = 3;
+    r.filesWritten = 1;
+    return r;
+}
 
 }  // namespace
 
@@ -89,6 +186,119 @@ private slots:
         QApplication::sendEvent(&frm, &escape);
         QTRY_VERIFY(!frm.Running());
         QCOMPARE(f.presenter.Shown(), (std::vector<std::string>{"info:整理已取消，没有写出文件。"}));
+    }
+
+    // Another run holds the lock of the folder that a split writes into:
+    // the split waits for it, and the cancel button, Escape and Yes to the
+    // exit question each end the wait at once. Nothing is written; Yes
+    // closes the window without a box.
+    void aLockedFolderWaitEndsAtAStop_data() {
+        QTest::addColumn<int>("stop");
+        QTest::newRow("cancel button") << 0;
+        QTest::newRow("Escape") << 1;
+        QTest::newRow("Yes to the exit question") << 2;
+    }
+    void aLockedFolderWaitEndsAtAStop() {
+        QFETCH(int, stop);
+        TWindowFixture f;
+        TToolsFrm& frm = f.Open();
+        f.WriteSources();
+        f.FillPaths(frm);
+        frm.SpinEdit1->SetText("2");
+        WriteFile(f.Path("out1.txt"), "before\r\n");
+        QSignalSpy closed(&frm, &TToolsFrm::Closed);
+        gFoundLocked = false;
+        core::seams::Get().lockWait = &FoundLocked;
+        {
+            const TFolderHeld held(f.Folder());
+            QVERIFY(held.Held());
+            frm.Button8->click();
+            QTRY_VERIFY_WITH_TIMEOUT(gFoundLocked.load(), 30000);
+            if (stop == 0) {
+                frm.btnCancel->click();
+            } else if (stop == 1) {
+                QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+                QApplication::sendEvent(&frm, &escape);
+            } else {
+                f.presenter.answers.push_back(true);
+                frm.close();
+                QVERIFY(!frm.isVisible());
+            }
+            QTRY_VERIFY_WITH_TIMEOUT(!frm.Running(), 30000);
+            QVERIFY2(!held.FreedLate(), "the run waited for the lock until it was freed");
+        }
+        core::seams::Get().Reset();
+        if (stop == 2) {
+            QCOMPARE(f.presenter.Shown(),
+                     (std::vector<std::string>{"confirm:正在整理。退出将停止整理，不写出任何文件。确认要退出吗？"}));
+            QCOMPARE(closed.count(), 1);
+        } else {
+            QCOMPARE(f.presenter.Shown(), (std::vector<std::string>{"info:整理已取消，没有写出文件。"}));
+            QCOMPARE(closed.count(), 0);
+        }
+        QCOMPARE(ReadFile(f.Path("out1.txt")), QByteArray("before\r\n"));
+        QCOMPARE(ReadFile(f.Path("out2.txt")), QByteArray("<missing>"));
+    }
+
+    // Yes to the exit question with a run that cannot stop yet: the window
+    // goes out of sight at once, its thread free, and closes for good once
+    // the run has ended. A run that wrote files, whether it ended while the
+    // question was open or after it, says so before the window goes; one
+    // that stopped goes unmentioned.
+    void yesHidesTheWindowAndTheRunEndsBehindIt_data() {
+        QTest::addColumn<bool>("endsDuringQuestion");
+        QTest::addColumn<bool>("writes");
+        QTest::newRow("ends after, wrote files") << false << true;
+        QTest::newRow("ends after, stopped") << false << false;
+        QTest::newRow("ended during the question, wrote files") << true << true;
+    }
+    void yesHidesTheWindowAndTheRunEndsBehindIt() {
+        QFETCH(bool, endsDuringQuestion);
+        QFETCH(bool, writes);
+        TWindowFixture f;
+        TStubbornRun stubborn;
+        stubborn.result = writes ? WroteOneFile() : tidy::RunResult{};
+        if (!writes) stubborn.result.status = tidy::RunStatus::Cancelled;
+        TToolsFrm& frm = f.Open(TBrowserMode::Absent, [&stubborn](const tidy::RunRequest&) { return stubborn.Run(); });
+        f.WriteSources();
+        f.FillPaths(frm);
+        QSignalSpy closed(&frm, &TToolsFrm::Closed);
+        frm.Button9->click();
+        QTRY_VERIFY(stubborn.Started());
+        f.presenter.answers.push_back(true);
+        if (endsDuringQuestion) {
+            f.presenter.onBox = [&](const TBox& box) {
+                if (box.kind != TBox::Confirm) return;
+                stubborn.Release();
+                stubborn.WaitEnded();
+                // The end reaches the window while the question is open.
+                QCoreApplication::processEvents();
+            };
+        }
+        frm.close();
+        QVERIFY(!frm.isVisible());
+        if (!endsDuringQuestion) {
+            QVERIFY(frm.Running());  // the window did not wait for the run
+            QCOMPARE(closed.count(), 0);
+            int ticks = 0;
+            QTimer ticker;
+            QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+            ticker.start(5);
+            QTRY_VERIFY(ticks >= 3);  // its thread answers meanwhile
+            stubborn.Release();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(closed.count(), 1, 30000);
+        QVERIFY(!frm.Running());
+        QVERIFY(!stubborn.timedOut);
+        QVERIFY(!frm.isVisible());
+        QCOMPARE(f.presenter.boxes.front().kind, TBox::Confirm);
+        if (writes) {
+            QCOMPARE(f.presenter.boxes.size(), std::size_t(2));
+            QCOMPARE(TextLines(f.presenter.boxes[1].text)[0], QString::fromUtf8("整理完成！"));
+        } else {
+            QCOMPARE(f.presenter.boxes.size(), std::size_t(1));
+        }
+        QVERIFY(ReadFile(f.SettingsFile()).startsWith("sourceaddrlist="));
     }
 
     // The end box: done, the counts, and the focus back where it was.

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <string>
 
@@ -134,6 +135,17 @@ TEST_F(FolderLock, HeldUntilTheEndOfItsScope) {
     } catch (const EFCreateError& e) {
         EXPECT_EQ(e.Code(), ENOENT);
     }
+}
+
+// A lock that another holds is waited for only until the abort flag is set.
+TEST_F(FolderLock, TheWaitEndsAtTheAbortFlag) {
+    const int other = ::open(dir_.c_str(), O_RDONLY | O_DIRECTORY);
+    ASSERT_GE(other, 0);
+    ASSERT_EQ(::flock(other, LOCK_EX), 0);
+    const std::atomic<bool> abort{true};
+    EXPECT_THROW((void)TFolderLock(dir_, &abort), EAbort);
+    ::close(other);
+    const TFolderLock taken(dir_, &abort);  // a free lock is taken whatever the flag
 }
 
 }  // namespace

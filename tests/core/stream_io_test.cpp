@@ -188,6 +188,28 @@ TEST(StreamWriter, DiscardWritesNothing) {
     EXPECT_EQ(p.ReadAll(), "");
 }
 
+// Stopped before the release began (the run past its last cancel point):
+// the held bytes never begin to go out, since the reader might never take
+// them, and the commit fails with the reason of an interrupted write.
+TEST(StreamWriter, AStopBeforeTheReleaseWritesNothing) {
+    Pipe p;
+    const std::atomic<bool> stop{true};
+    TStreamWriter w(p.w, "standard output", 4096, 8192, {}, &stop);
+    for (int i = 0; i < 5000; ++i) w.WriteLine("abcdefgh");
+    EXPECT_FALSE(TStreamWriter::WriteUnderway());
+    try {
+        w.Commit();
+        ADD_FAILURE() << "the commit wrote";
+    } catch (const EWriteError& e) {
+        EXPECT_EQ(e.Code(), EINTR);
+        EXPECT_EQ(e.Path(), "standard output");
+    }
+    EXPECT_FALSE(TStreamWriter::WriteUnderway());
+    EXPECT_EQ(w.BytesOut(), 0u);
+    p.CloseWrite();
+    EXPECT_EQ(p.ReadAll(), "");
+}
+
 // Held bytes past the allowance go to the spill folder given, in a file
 // without a name or under one removed at once: the folder stays empty.
 class StreamWriterSpillFolder : public TempDirTest, public ::testing::WithParamInterface<bool> {

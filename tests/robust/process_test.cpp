@@ -1,20 +1,26 @@
 // quillon-cli as a process that ends badly or starts oddly: standard error
 // closed, killed at random moments, stopped by a second signal or killed
-// by a fatal one, two splits into one folder at once. Whatever happens,
-// every output is its complete old or its complete new content, and no
-// temporary file is left.
+// by a fatal one, stopped past its last cancel point or while a reader
+// stalls, writing to a terminal it does not have, two splits into one
+// folder at once. Whatever happens, every output is its complete old or
+// its complete new content, and no temporary file is left.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <random>
+#include <sstream>
 #include <thread>
+#include <utility>
 
 #include <gtest/gtest.h>
 
@@ -82,6 +88,7 @@ int Wait(pid_t pid) {
 }
 
 std::string Describe(int status) {
+    if (status == -1) return "no end in time";
     if (WIFEXITED(status)) return "exit " + std::to_string(WEXITSTATUS(status));
     if (WIFSIGNALED(status)) return "signal " + std::to_string(WTERMSIG(status));
     return "status " + std::to_string(status);
@@ -470,6 +477,242 @@ TEST(StopSignal, CancelsTheRunAndEndsTheProgramByIt) {
         EXPECT_TRUE(TempLeftovers(d).empty());
     }
 }
+
+// ---- stops that come late, and writes that wait ----
+
+// The child's wait status, or -1 when it did not end within `seconds` (it
+// is killed then).
+int WaitAtMost(pid_t pid, int seconds) {
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    for (;;) {
+        int status = 0;
+        const pid_t r = ::waitpid(pid, &status, WNOHANG);
+        if (r == pid) return status;
+        if (r < 0 && errno != EINTR) return -1;
+        if (std::chrono::steady_clock::now() >= limit) {
+            ::kill(pid, SIGKILL);
+            ::waitpid(pid, nullptr, 0);
+            return -1;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+}
+
+// Starts the built quillon-cli with `args`: standard input /dev/null,
+// standard output `out` and standard error `err` (-1: /dev/null), in a
+// session of its own, without a controlling terminal, when `newSession`.
+pid_t SpawnCli(const std::vector<std::string>& args, int out, int err, bool newSession = false) {
+    std::vector<std::string> all{QUILLON_CLI_EXE};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (auto& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    const pid_t pid = ::fork();
+    if (pid == 0) {
+        if (newSession && ::setsid() < 0) ::_exit(126);
+        const int null = ::open("/dev/null", O_RDWR);
+        ::dup2(null, 0);
+        ::dup2(out >= 0 ? out : null, 1);
+        ::dup2(err >= 0 ? err : null, 2);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    return pid;
+}
+
+// Reads `fd` up to the end of its first line (or its end).
+std::string FirstLine(int fd) {
+    std::string line;
+    char c = 0;
+    while (::read(fd, &c, 1) == 1 && c != '\n') line += c;
+    return line;
+}
+
+// A stop that comes once the run has begun replacing its outputs (raised
+// from inside the run, right before its first rename): the run completes
+// its commit, says so, and the program still ends by that signal.
+struct LateStopCase {
+    const char* name;
+    std::vector<std::string> args;  // "{d}/" begins the names in the case's folder
+    int sig;
+    std::vector<std::pair<const char*, std::string>> files;  // name, bytes afterwards
+};
+
+const LateStopCase kLateStopCases[] = {
+    {"MergeInterrupted", {"merge", "-o", "{d}/out.txt", "{d}/src.txt"}, SIGINT,
+     {{"out.txt", Crlf({"b@x.com", "a@x.com", "b@x.com"})}}},
+    {"SplitTerminated", {"split", "--size", "2", "-o", "{d}/out.txt", "{d}/src.txt"}, SIGTERM,
+     {{"out1.txt", Crlf({"b@x.com", "a@x.com"})}, {"out2.txt", Crlf({"b@x.com"})}}},
+    {"DedupeHungUp", {"dedupe", "--removed", "{d}/rem.txt", "-o", "{d}/out.txt", "{d}/src.txt"}, SIGHUP,
+     {{"out.txt", Crlf({"a@x.com", "b@x.com"})}, {"rem.txt", Crlf({"b@x.com"})}}},
+};
+
+int gLateSignal = 0;
+std::atomic<bool> gLateRaised{false};
+// The replace seam of core: the first rename of the run is about to come.
+int RaiseBeforeTheFirstRename() {
+    if (!gLateRaised.exchange(true)) ::raise(gLateSignal);
+    return 0;
+}
+
+void PrintTo(const LateStopCase& c, std::ostream* os) { *os << c.name; }
+
+class LateStop : public ::testing::TestWithParam<LateStopCase> {};
+
+TEST_P(LateStop, CompletesTheCommitAndEndsByTheSignal) {
+    const LateStopCase& c = GetParam();
+    TempDir d;
+    d.Write("src.txt", Crlf({"b@x.com", "a@x.com", "b@x.com"}));
+    d.Write("out.txt", "old\r\n");
+    std::vector<std::string> args{"quillon-cli"};
+    for (std::string a : c.args) {
+        if (a.rfind("{d}/", 0) == 0) a = d / a.substr(4);
+        args.push_back(a);
+    }
+    const std::string report = d / "report.txt";
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        // quillon-cli's main() in this child, with the stop raised by the seam.
+        static std::atomic<bool> interrupted{false};
+        cli::HandleSignals(interrupted);
+        gLateSignal = c.sig;
+        core::seams::Get().replaceFault = &RaiseBeforeTheFirstRename;
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        std::ostringstream out, err;
+        const int code = cli::RunCli(static_cast<int>(args.size()), argv.data(), out, err, &interrupted);
+        const std::string text = std::to_string(code) + "\n" + err.str();
+        const int fd = ::open(report.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        if (fd < 0 || ::write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) ::_exit(125);
+        ::close(fd);
+        cli::ExitProgram(code);
+    }
+    const int status = WaitAtMost(pid, 60);
+    EXPECT_EQ(Describe(status), "signal " + std::to_string(c.sig));
+    const std::string said = ReadFile(report).value_or("<none>");
+    EXPECT_EQ(said.substr(0, 4), "130\n") << said;
+    EXPECT_TRUE(Contains(said, "quillon-cli: interrupted while the outputs were being replaced; they were written in "
+                               "full\n"))
+        << said;
+    for (const auto& [name, bytes] : c.files) EXPECT_EQ(ReadFile(d / name), bytes) << name;
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LateStop, ::testing::ValuesIn(kLateStopCases),
+                         [](const ::testing::TestParamInfo<LateStopCase>& p) { return std::string(p.param.name); });
+
+// A stream whose reader stalls: the held bytes are being released into a
+// full pipe when the first stop signal comes, which ends the write and the
+// program by that signal.
+struct StalledCase {
+    const char* name;
+    bool fifo;  // a FIFO named as the output, else standard output
+    int sig;
+};
+const StalledCase kStalledCases[] = {
+    {"StandardOutputInterrupted", false, SIGINT},
+    {"FifoTerminated", true, SIGTERM},
+    {"StandardOutputHungUp", false, SIGHUP},
+};
+
+void PrintTo(const StalledCase& c, std::ostream* os) { *os << c.name; }
+
+class StalledReader : public ::testing::TestWithParam<StalledCase> {};
+
+TEST_P(StalledReader, TheFirstStopSignalEndsTheWrite) {
+    const StalledCase& c = GetParam();
+    TempDir d;
+    const std::string source = d.Write("src.txt", Numbered(20000));
+    int readEnd = -1, writeEnd = -1;
+    std::vector<std::string> args{"sort"};
+    if (c.fifo) {
+        const std::string fifo = d / "fifo";
+        ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+        readEnd = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        args.insert(args.end(), {"-o", fifo});
+    } else {
+        int p[2];
+        ASSERT_EQ(::pipe2(p, O_CLOEXEC), 0);
+        readEnd = p[0];
+        writeEnd = p[1];
+    }
+    ASSERT_GE(readEnd, 0);
+    // The smallest pipe: the sorted lines fill it many times over.
+    const int capacity = ::fcntl(readEnd, F_SETPIPE_SZ, 4096);
+    ASSERT_GT(capacity, 0);
+    args.push_back(source);
+    const pid_t pid = SpawnCli(args, writeEnd, -1);
+    ASSERT_GT(pid, 0);
+    if (writeEnd >= 0) ::close(writeEnd);
+
+    // Full: the run is releasing its bytes and waits for the reader.
+    int queued = 0;
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while ((::ioctl(readEnd, FIONREAD, &queued) != 0 || queued < capacity) && std::chrono::steady_clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_EQ(queued, capacity) << "the pipe never filled";
+
+    ::kill(pid, c.sig);
+    const int status = WaitAtMost(pid, 30);
+    ::close(readEnd);
+    EXPECT_EQ(Describe(status), "signal " + std::to_string(c.sig));
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StalledReader, ::testing::ValuesIn(kStalledCases),
+                         [](const ::testing::TestParamInfo<StalledCase>& p) { return std::string(p.param.name); });
+
+// A stream output that cannot be opened yet: a terminal or device that
+// answers "No such device or address" (/dev/tty of a process without a
+// controlling terminal, as under cron or setsid) fails at once; a FIFO
+// without a reader is waited for, until a stop.
+struct UnopenedCase {
+    const char* name;
+    bool fifo;  // else /dev/tty
+    int stop;   // the signal sent once the run began, 0 for none
+    const char* status;
+    const char* errPart;
+};
+const UnopenedCase kUnopenedCases[] = {
+    {"TerminalWithoutControllingTerminal", false, 0, "exit 1",
+     "quillon-cli: error: cannot write \"/dev/tty\": No such device or address; no file was changed\n"},
+    {"FifoWithoutReaderUntilAStop", true, SIGTERM, "signal 15", "quillon-cli: interrupted; nothing written\n"},
+};
+
+void PrintTo(const UnopenedCase& c, std::ostream* os) { *os << c.name; }
+
+class UnopenedStream : public ::testing::TestWithParam<UnopenedCase> {};
+
+TEST_P(UnopenedStream, FailsAtOnceOrWaitsUntilAStop) {
+    const UnopenedCase& c = GetParam();
+    TempDir d;
+    const std::string source = d.Write("src.txt", Crlf({"b@x.com", "a@x.com"}));
+    std::string output = "/dev/tty";
+    if (c.fifo) {
+        output = d / "fifo";
+        ASSERT_EQ(::mkfifo(output.c_str(), 0600), 0);
+    }
+    int err[2];
+    ASSERT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    const pid_t pid = SpawnCli({"sort", "--progress", "-o", output, source}, -1, err[1], true);
+    ASSERT_GT(pid, 0);
+    ::close(err[1]);
+    // The first progress line comes once the signal handlers are in place.
+    std::string said = FirstLine(err[0]);
+    if (c.stop != 0) ::kill(pid, c.stop);
+    const int status = WaitAtMost(pid, 30);
+    char buf[4096];
+    for (ssize_t n; (n = ::read(err[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<std::size_t>(n));
+    ::close(err[0]);
+    EXPECT_EQ(Describe(status), c.status);
+    EXPECT_TRUE(Contains(said, c.errPart)) << said;
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, UnopenedStream, ::testing::ValuesIn(kUnopenedCases),
+                         [](const ::testing::TestParamInfo<UnopenedCase>& p) { return std::string(p.param.name); });
 
 // ---- two splits into one folder ----
 

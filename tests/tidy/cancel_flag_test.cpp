@@ -1,12 +1,14 @@
 // The cancel flag stops a run wherever it is: set at any of a run's report
-// points, the run ends Cancelled, writes nothing and leaves no temporary
-// file; the counts of a finished run.
+// points, or while its output files are flushed before their renames, the
+// run ends Cancelled, writes nothing and leaves no temporary file; the
+// counts of a finished run.
 #include <gtest/gtest.h>
 
 #include <atomic>
 #include <string>
 
 #include "TidyTestUtil.h"
+#include "quillon/core/Seams.h"
 
 using namespace testsupport;
 using tidy::RunStatus;
@@ -72,6 +74,36 @@ TEST_P(CancelFlag, SetBeforeTheStartWritesNothing) {
     const tidy::RunResult r = tidy::Run(req);
     EXPECT_EQ(r.status, RunStatus::Cancelled) << StatusName(r.status);
     EXPECT_EQ(ReadFile(d / "out.txt"), "before\r\n");
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+// The flag of the run that writes; set from inside a write of its output
+// files, as a cancel that comes while they are written out.
+std::atomic<bool>* gCancelOnWrite = nullptr;
+int CancelOnWrite(std::size_t) {
+    gCancelOnWrite->store(true);
+    return 0;
+}
+
+// The last cancel point comes after the output files were written out and
+// flushed, right before the first rename: a cancel during the flush at the
+// end still leaves every file as it was.
+TEST_P(CancelFlag, SetWhileTheOutputsAreFlushedWritesNothing) {
+    std::atomic<bool> cancel{false};
+    auto req = Req(GetParam(), d);
+    req.cancel = &cancel;
+    if (tidy::Info(GetParam()).removesLines) req.removedPath = d / "rem.txt";
+    gCancelOnWrite = &cancel;
+    core::seams::Get().fileWriteFault = &CancelOnWrite;
+    const tidy::RunResult r = tidy::Run(req);
+    core::seams::Get().Reset();
+    EXPECT_TRUE(cancel.load()) << "no output file was written";
+    EXPECT_EQ(r.status, RunStatus::Cancelled) << StatusName(r.status);
+    EXPECT_EQ(r.filesWritten, 0u);
+    EXPECT_EQ(ReadFile(d / "out.txt"), "before\r\n");
+    EXPECT_EQ(ReadFile(d / "out1.txt"), "split before\r\n");
+    EXPECT_FALSE(Exists(d / "out2.txt"));
+    EXPECT_FALSE(Exists(d / "rem.txt"));
     EXPECT_TRUE(TempLeftovers(d).empty());
 }
 

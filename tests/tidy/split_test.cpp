@@ -1,10 +1,19 @@
 // Split into numbered files: every file N lines, the last the rest; split
-// files that bear a source's name are written after every source was read.
+// files that bear a source's name are written after every source was read;
+// the wait for the folder's lock that another run holds, and its cancel.
+#include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
 
 #include <gtest/gtest.h>
 
 #include "TidyTestUtil.h"
+#include "quillon/core/Seams.h"
+#include "quillon/tidy/BackgroundRun.h"
 
 using namespace testsupport;
 using tidy::RunStatus;
@@ -217,5 +226,85 @@ TEST(Split, LargeSplitAcrossSources) {
     EXPECT_EQ(ReadFile(d / "o2.txt"), Numbered(2000, "\r\n", 2000));
     EXPECT_EQ(ReadFile(d / "o3.txt"), Numbered(1100, "\r\n", 4000));
 }
+
+// ---- the folder's lock ----
+
+// Another run holds the lock of the output folder (here the test itself,
+// through a descriptor of its own): a split, by size or by domain, waits
+// for it. A cancel while it waits ends the run Cancelled with no file
+// written; a lock freed while it waits lets it write its files.
+struct LockCase {
+    const char* name;
+    bool byDomain;
+    bool cancel;  // else the lock is freed
+};
+const LockCase kLockCases[] = {
+    {"BySizeCancelled", false, true},
+    {"ByDomainCancelled", true, true},
+    {"BySizeLockFreed", false, false},
+    {"ByDomainLockFreed", true, false},
+};
+
+std::atomic<bool>* gOnLockWait = nullptr;  // set when the run finds the folder locked
+void OnLockWait() { gOnLockWait->store(true); }
+
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
+
+class FolderLockWait : public ::testing::TestWithParam<LockCase> {};
+
+TEST_P(FolderLockWait, EndsAtACancelOrTakesTheFreedLock) {
+    const LockCase& c = GetParam();
+    TempDir d;
+    const auto a = d.Write("a.txt", Crlf({"p@a.com", "q@b.com", "r@a.com"}));
+    d.Write("out1.txt", "before\r\n");
+    d.Write("out-a.com.txt", "before\r\n");
+    const int held = ::open(d.Path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+
+    std::atomic<bool> cancel{false}, waiting{false};
+    gOnLockWait = c.cancel ? &cancel : &waiting;
+    core::seams::Get().lockWait = &OnLockWait;
+    auto req = Request(Treatment::Split, {a}, d / "out.txt");
+    req.splitSize = 2;
+    req.byDomain = c.byDomain;
+    req.cancel = &cancel;
+    tidy::TBackgroundRun run(req);
+    if (!c.cancel) {
+        const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+        while (!waiting.load() && std::chrono::steady_clock::now() < limit)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_TRUE(waiting.load()) << "the run never found the folder locked";
+        ::flock(held, LOCK_UN);
+    }
+    const bool ended = run.WaitFor(std::chrono::seconds(30));
+    ::close(held);  // a run that still waits can go on now and end
+    const tidy::RunResult r = run.Take();
+    core::seams::Get().Reset();
+    ASSERT_TRUE(ended) << "the run did not end while the folder was locked";
+
+    if (c.cancel) {
+        EXPECT_EQ(r.status, RunStatus::Cancelled) << StatusName(r.status);
+        EXPECT_EQ(r.filesWritten, 0u);
+        EXPECT_EQ(ReadFile(d / "out1.txt"), "before\r\n");
+        EXPECT_EQ(ReadFile(d / "out-a.com.txt"), "before\r\n");
+        EXPECT_FALSE(Exists(d / "out2.txt"));
+        EXPECT_FALSE(Exists(d / "out-b.com.txt"));
+    } else {
+        EXPECT_EQ(r.status, RunStatus::Done) << StatusName(r.status);
+        EXPECT_EQ(r.filesWritten, 2u);
+        if (c.byDomain) {
+            EXPECT_EQ(ReadFile(d / "out-a.com.txt"), Crlf({"p@a.com", "r@a.com"}));
+            EXPECT_EQ(ReadFile(d / "out-b.com.txt"), Crlf({"q@b.com"}));
+        } else {
+            EXPECT_EQ(ReadFile(d / "out1.txt"), Crlf({"p@a.com", "q@b.com"}));
+            EXPECT_EQ(ReadFile(d / "out2.txt"), Crlf({"r@a.com"}));
+        }
+    }
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FolderLockWait, ::testing::ValuesIn(kLockCases),
+                         [](const ::testing::TestParamInfo<LockCase>& p) { return std::string(p.param.name); });
 
 }  // namespace

@@ -41,7 +41,7 @@ std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path
     // temporary files go.
     if (NamesStandardOutput(path, request.standardOutput))
         writer = std::make_unique<TStreamWriter>(request.standardOutput, std::string(kStandardOutput), bufferSize,
-                                                 holdInMemory, request.spillFolder);
+                                                 holdInMemory, request.spillFolder, ctx.CancelFlag());
     else if (IsStreamPath(path)) {
         ResolveOutputPath(path);  // refuses another user's FIFO in a shared folder, or a path through their link
         writer = std::make_unique<TStreamWriter>(path, ctx.CancelFlag(), bufferSize, holdInMemory,

@@ -76,12 +76,14 @@ public:
     // every chunk replaces its target, in order.
     void CommitAll() {
         if (chunk_) Finish();
-        ctx_.CheckCancel();  // the last moment a cancel leaves every file as it was
+        ctx_.CheckCancel();  // before the wait for the lock; the last cancel point follows it
         for (const Chunk& c : finished_) RefuseSkippedSource(ctx_, *c.file);
         // The renames follow each other under the folder's lock: two runs
-        // into one folder never mix their sets.
+        // into one folder never mix their sets. Its wait ends at a cancel;
+        // a cancel that came meanwhile is seen once it is taken.
         if (finished_.empty()) return;
-        const TFolderLock lock(ExtractFilePath(ctx_.Request().output));
+        const TFolderLock lock(ExtractFilePath(ctx_.Request().output), ctx_.CancelFlag());
+        ctx_.CheckCancel();  // the last moment a cancel leaves every file as it was
         for (Chunk& c : finished_) CommitOutput(ctx_, *c.file, c.lines);
     }
 

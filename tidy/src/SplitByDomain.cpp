@@ -159,10 +159,11 @@ public:
             written.push_back(std::move(w));
         }
         spill_.reset();
-        ctx_.CheckCancel();  // the last moment a cancel leaves every file as it was
+        ctx_.CheckCancel();  // before the wait for the lock; the last cancel point follows it
         for (const auto& w : written) RefuseSkippedSource(ctx_, *w);
         if (written.empty()) return;
-        const TFolderLock lock(folder_);
+        const TFolderLock lock(folder_, ctx_.CancelFlag());  // as split's: its wait ends at a cancel
+        ctx_.CheckCancel();  // the last moment a cancel leaves every file as it was
         for (std::size_t i = 0; i < written.size(); ++i) CommitOutput(ctx_, *written[i], files_[i].lines);
     }
 

@@ -137,6 +137,12 @@ public:
     // Simplified Chinese.
     QString QtLocale() const;
 
+signals:
+    // The window has closed for good: the program ends (main() quits on
+    // it). After Yes to the exit question with a run going on, that is once
+    // the run has ended behind the hidden window, not when it was hidden.
+    void Closed();
+
 protected:
     void FormCreate();
     void RegisterTexts() override;
@@ -164,8 +170,6 @@ private:
     void CancelRun();
     void ShowProgress();
     void FinishRun(const tidy::RunResult& result, const std::string& error);
-    // Cancels a run, waits for it and drops its result: the window closes.
-    void AbandonRun();
     void ShowRunResult(const tidy::RunResult& result);
     std::string DoneCounts(const tidy::RunResult& result) const;
     std::string SkippedList(const tidy::RunResult& result) const;
@@ -193,7 +197,8 @@ private:
     QPointer<QWidget> focusBeforeRun_;
     bool askingToClose_ = false;
     std::function<void()> pendingFinish_;  // a run that ended while the exit question was open
-    bool closing_ = false;
+    bool closing_ = false;           // Yes to the exit question was given
+    bool closeWhenRunEnds_ = false;  // hidden, the window closes when its run has ended
 };
 
 // The one main window, set while it exists.

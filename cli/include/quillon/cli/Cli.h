@@ -15,7 +15,9 @@ namespace cli {
 constexpr int kExitOk = 0;           // done (skipped sources are warnings)
 constexpr int kExitFailed = 1;       // a source or the exclusion file could not be read, an output not written
 constexpr int kExitUsage = 2;        // usage error
-constexpr int kExitInterrupted = 130;  // stopped by `interrupted`; nothing written
+// Stopped by `interrupted`: nothing written, or, when it came once the run
+// had begun replacing its outputs, all of them written (and said so).
+constexpr int kExitInterrupted = 130;
 
 // The descriptors that a SOURCE "-" reads and an OUTPUT "-" writes.
 struct StdStreams {
@@ -30,7 +32,8 @@ struct StdStreams {
 // Runs the command line. Help and version go to `out`; warnings, the
 // summary, progress and errors to `err`; the lines of a run written to
 // standard output go to `streams.out`. When `interrupted` is given and
-// becomes true, the run stops at its next pump and writes nothing.
+// becomes true, the run stops at its next pump and writes nothing; past its
+// last cancel point it completes its outputs instead.
 int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err,
            const std::atomic<bool>* interrupted = nullptr, StdStreams streams = {});
 

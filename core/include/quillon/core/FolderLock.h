@@ -9,16 +9,19 @@
 // last rename, so that the renames of a set follow each other closely.
 #include <sys/types.h>
 
+#include <atomic>
 #include <string>
 
 #include "quillon/core/FileDescriptor.h"
 
 class TFolderLock {
 public:
-    // Waits while another run holds the lock. An empty path is the current
-    // folder. Throws EFCreateError when the folder cannot be opened or
-    // locked, with the system's reason.
-    explicit TFolderLock(const std::string& folder);
+    // Waits while another run holds the lock, looking at `abort` every
+    // 10 ms: once it is true the wait ends with EAbort, so that a run that
+    // waits here can be cancelled or interrupted like any other. An empty
+    // path is the current folder. Throws EFCreateError when the folder
+    // cannot be opened or locked, with the system's reason.
+    explicit TFolderLock(const std::string& folder, const std::atomic<bool>* abort = nullptr);
     ~TFolderLock();  // flushes the folder when a commit asked for it
     TFolderLock(const TFolderLock&) = delete;
     TFolderLock& operator=(const TFolderLock&) = delete;

@@ -8,6 +8,11 @@
 // given, else in DefaultTempFolder(). A run that reads its sources while it writes thus writes nothing
 // until every source was read, and nothing at all when it fails or stops
 // before. After Release() the bytes go straight out.
+//
+// A write to a stream may wait as long as its reader lags. Once `abort` is
+// true no write to the stream begins (EWriteError, EINTR); a write that
+// waits already is for the program's signal handler to end:
+// WriteUnderway() tells it that one may be waiting.
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
@@ -27,10 +32,14 @@ public:
     // are held in memory before the spill file in `spillFolder` ("" for
     // DefaultTempFolder()) is used.
     TStreamWriter(int fd, std::string name, std::size_t bufferSize = std::size_t{1} << 20,
-                  std::size_t holdInMemory = kHoldInMemory, std::string spillFolder = {});
+                  std::size_t holdInMemory = kHoldInMemory, std::string spillFolder = {},
+                  const std::atomic<bool>* abort = nullptr);
     // Opens `path`, a FIFO, terminal or character device, for writing. A
     // FIFO without a reader is waited for, looking at `abort` every 10 ms
-    // (EAbort). Throws EFCreateError with the system's reason.
+    // (EAbort). Throws EFCreateError with the system's reason, also at once
+    // for a terminal or device that answers "No such device or address"
+    // (/dev/tty without a controlling terminal): that never changes by
+    // waiting.
     TStreamWriter(const std::string& path, const std::atomic<bool>* abort,
                   std::size_t bufferSize = std::size_t{1} << 20, std::size_t holdInMemory = kHoldInMemory,
                   std::string spillFolder = {});
@@ -48,6 +57,11 @@ public:
     // Bytes that reached the stream.
     std::uint64_t BytesOut() const noexcept { return out_; }
 
+    // True while some stream writer of the process gives its bytes out
+    // (Release, Finish): a write that may wait for its reader.
+    // Async-signal-safe.
+    static bool WriteUnderway() noexcept;
+
 private:
     void Flush() override;
     void CheckWritable() const override;
@@ -58,6 +72,7 @@ private:
 
     TFd owned_;  // the descriptor opened from a path
     int fd_;
+    const std::atomic<bool>* abort_ = nullptr;
     std::size_t bufferSize_;
     std::size_t holdInMemory_ = kHoldInMemory;
     std::string spillFolder_;
