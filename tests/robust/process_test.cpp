@@ -539,11 +539,11 @@ struct LateStopCase {
 };
 
 const LateStopCase kLateStopCases[] = {
-    {"MergeInterrupted", {"merge", "-o", "{d}/out.txt", "{d}/src.txt"}, SIGINT,
+    {"MergeInterrupted", {"merge", "--eol", "crlf", "-o", "{d}/out.txt", "{d}/src.txt"}, SIGINT,
      {{"out.txt", Crlf({"b@x.com", "a@x.com", "b@x.com"})}}},
-    {"SplitTerminated", {"split", "--size", "2", "-o", "{d}/out.txt", "{d}/src.txt"}, SIGTERM,
+    {"SplitTerminated", {"split", "--eol", "crlf", "--size", "2", "-o", "{d}/out.txt", "{d}/src.txt"}, SIGTERM,
      {{"out1.txt", Crlf({"b@x.com", "a@x.com"})}, {"out2.txt", Crlf({"b@x.com"})}}},
-    {"DedupeHungUp", {"dedupe", "--removed", "{d}/rem.txt", "-o", "{d}/out.txt", "{d}/src.txt"}, SIGHUP,
+    {"DedupeHungUp", {"dedupe", "--eol", "crlf", "--removed", "{d}/rem.txt", "-o", "{d}/out.txt", "{d}/src.txt"}, SIGHUP,
      {{"out.txt", Crlf({"a@x.com", "b@x.com"})}, {"rem.txt", Crlf({"b@x.com"})}}},
 };
 
