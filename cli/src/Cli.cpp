@@ -21,7 +21,7 @@ int RunCli(int argc, char** argv, std::ostream& out, std::ostream& err, const st
            StdStreams streams) {
     Options o;
     try {
-        o = Parse(argc, argv, streams.out);
+        o = Parse(argc, argv, streams.out, streams.in);
     } catch (const UsageError& e) {
         WriteUsageError(err, e.message);
         return kExitUsage;

@@ -6,6 +6,7 @@
 #include "Options.h"
 
 #include <getopt.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -262,8 +263,16 @@ void CheckOutput(const Options& o, int standardOutput) {
                          " cannot be standard output"};
 }
 
-void CheckSources(const Options& o) {
-    if (o.sources.empty()) throw UsageError{"no source file given"};
+// Without a SOURCE, standard input is read as a filter reads it, unless
+// it is a terminal: there, nobody means to type a list.
+void CheckSources(Options& o, int standardInput) {
+    if (o.sources.empty()) {
+        if (::isatty(standardInput) == 1) throw UsageError{"no source file given"};
+        o.sources.push_back("-");
+    }
+    if (std::count(o.sources.begin(), o.sources.end(), "-") > 0 &&
+        std::count(o.exclusions.begin(), o.exclusions.end(), "-") > 0)
+        throw UsageError{"standard input is read once: \"-\" names both a source and an exclusion file"};
     std::string sourceText;
     for (const std::string& s : o.sources) sourceText += s + "\n";
     for (tidy::FieldProblem problem : tidy::CheckPaths(sourceText, o.output.value_or("-")))
@@ -318,12 +327,12 @@ void CheckExtraOutputs(const Options& o, int standardOutput) {
 
 // The values read as they were given, checked and turned into the run's
 // settings, in the order the messages come.
-void Check(Options& o, const Given& given, int standardOutput) {
+void Check(Options& o, const Given& given, int standardOutput, int standardInput) {
     if (given.eol) o.lineEnd = ParseEol(*given.eol);
     if (given.memory) o.memory = ParseMemory(*given.memory, o.keepOrder);
     if (o.tempDir && o.tempDir->empty()) throw UsageError{"--temp-dir needs a folder"};
     CheckOutput(o, standardOutput);
-    CheckSources(o);
+    CheckSources(o, standardInput);
     CheckRequired(o, given);
     if (given.size) o.size = ParseSize(*given.size);
     if (given.digits) o.digits = ParseDigits(*given.digits, o);
@@ -345,7 +354,7 @@ std::string Quote(std::string_view s) {
     return r;
 }
 
-Options Parse(int argc, char** argv, int standardOutput) {
+Options Parse(int argc, char** argv, int standardOutput, int standardInput) {
     if (argc < 2) throw UsageError{"no treatment given"};
     Options o;
     Given given;
@@ -354,7 +363,7 @@ Options Parse(int argc, char** argv, int standardOutput) {
     // The treatment stands where getopt_long expects the program's name.
     ReadRest(std::vector<char*>(argv + 1, argv + argc), o, given);
     if (o.help || o.version) return o;
-    Check(o, given, standardOutput);
+    Check(o, given, standardOutput, standardInput);
     return o;
 }
 

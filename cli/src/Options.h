@@ -49,8 +49,10 @@ struct Options {
     std::vector<std::string> sources;
 };
 
-// Throws UsageError. `standardOutput` is the descriptor that "-" names.
-Options Parse(int argc, char** argv, int standardOutput = 1);
+// Throws UsageError. `standardOutput` is the descriptor that "-" names;
+// without any SOURCE, `standardInput` is read ("-") unless it is a
+// terminal.
+Options Parse(int argc, char** argv, int standardOutput = 1, int standardInput = 0);
 
 // True when `path` is "-" or names the file that `standardOutput` has open.
 bool IsStandardOutput(const std::string& path, int standardOutput);

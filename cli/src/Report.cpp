@@ -1,5 +1,6 @@
 #include "Report.h"
 
+#include <cerrno>
 #include <cstdint>
 #include <new>
 #include <ostream>
@@ -7,6 +8,7 @@
 #include <string_view>
 
 #include "quillon/cli/Cli.h"
+#include "quillon/core/Errors.h"
 #include "quillon/core/TextUtil.h"
 #include "quillon/tidy/CleanReason.h"
 #include "quillon/tidy/TreatmentTable.h"
@@ -27,6 +29,14 @@ std::string Where(const std::string& path) {
 
 std::string_view Unchanged(bool toStandardOutput) {
     return toStandardOutput ? "nothing was written" : "no file was changed";
+}
+
+// What a failed or stopped run left: nothing, or (where a treatment wrote
+// a stream as it read) the part of the output that went out.
+std::string LeftBehind(const tidy::RunResult& r, bool toStandardOutput, std::string_view before) {
+    if (r.bytesStreamed == 0) return std::string(Unchanged(toStandardOutput));
+    return "output incomplete: " + Plural(r.linesStreamed, "line was", "lines were") + " written before " +
+           std::string(before);
 }
 
 void WriteWarnings(std::ostream& err, const tidy::RunResult& r) {
@@ -98,9 +108,16 @@ void WriteSummary(std::ostream& err, const Options& o, const tidy::RunResult& r,
 
 void WriteWriteFailure(std::ostream& err, const tidy::RunResult& r, bool toStandardOutput) {
     const tidy::FileFailure& f = *r.failure;
+    // With SIGPIPE ignored, a reader that went away (head -1) is a write
+    // error: what it got is known.
+    if (f.path == tidy::kStandardOutput && f.reason == SystemReason(EPIPE)) {
+        err << kProgram << ": error: standard output was closed by its reader after "
+            << Plural(r.linesStreamed, "line", "lines") << '\n';
+        return;
+    }
     err << kProgram << ": error: cannot write " << Where(f.givenPath) << ": " << EscapeControls(f.reason);
     if (r.filesWritten + r.streamsWritten == 0)
-        err << "; " << Unchanged(toStandardOutput) << '\n';
+        err << "; " << LeftBehind(r, toStandardOutput, "the failure") << '\n';
     else if (r.streamsWritten == 0)
         err << "; " << Plural(r.filesWritten, "file was", "files were") << " already replaced\n";
     else
@@ -125,7 +142,7 @@ int Report(std::ostream& err, const Options& o, const tidy::RunResult& r, bool t
         case tidy::RunStatus::ReadFailed: {
             const tidy::FileFailure& f = *r.failure;
             err << kProgram << ": error: cannot read " << Where(f.givenPath) << ": " << EscapeControls(f.reason) << "; "
-                << Unchanged(toStandardOutput) << '\n';
+                << LeftBehind(r, toStandardOutput, "the failure") << '\n';
             return kExitFailed;
         }
         case tidy::RunStatus::ExclusionUnreadable: {
@@ -135,7 +152,9 @@ int Report(std::ostream& err, const Options& o, const tidy::RunResult& r, bool t
             return kExitFailed;
         }
         case tidy::RunStatus::Cancelled:
-            err << kProgram << ": interrupted; nothing written\n";
+            err << kProgram << ": interrupted; "
+                << (r.bytesStreamed == 0 ? std::string("nothing written") : LeftBehind(r, toStandardOutput, "the stop"))
+                << '\n';
             return kExitInterrupted;
     }
     return kExitFailed;

@@ -58,9 +58,15 @@ void TSourceFile::ReadFailed(int code) const {
 // Waits until the stream has bytes or has ended.
 void TSourceFile::WaitReadable() {
     pollfd p{fd_.Get(), POLLIN, 0};
+    bool idleTold = !onIdle_;
     for (;;) {
         if (abort_ && abort_->load(std::memory_order_relaxed)) throw EAbort();
-        const int r = ::poll(&p, 1, kWaitMs);
+        const int r = ::poll(&p, 1, idleTold ? kWaitMs : 0);
+        if (r == 0 && !idleTold) {
+            idleTold = true;
+            onIdle_();
+            continue;
+        }
         if (r > 0) return;  // bytes, the end (POLLHUP) or an error that read() reports
         if (r < 0 && errno != EINTR) ReadFailed(errno);
     }

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 #include "quillon/core/Errors.h"
 #include "quillon/core/TempFileMaker.h"
@@ -23,6 +24,23 @@ public:
     TWritingScope(const TWritingScope&) = delete;
     TWritingScope& operator=(const TWritingScope&) = delete;
 };
+
+// Line ends among the n bytes at p, eight bytes at a time.
+std::uint64_t CountLineEnds(const char* p, std::size_t n) noexcept {
+    std::uint64_t count = 0;
+    std::size_t i = 0;
+    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
+    for (; i + 8 <= n; i += 8) {
+        std::uint64_t w;
+        std::memcpy(&w, p + i, 8);
+        const std::uint64_t x = w ^ (kOnes * '\n');
+        // A byte of x is 0 where a line end stands; exact, no false bits.
+        const std::uint64_t zero = ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);
+        count += static_cast<std::uint64_t>(__builtin_popcountll(zero));
+    }
+    for (; i < n; ++i) count += p[i] == '\n';
+    return count;
+}
 
 }  // namespace
 
@@ -82,15 +100,24 @@ void TStreamWriter::Out(const char* p, std::size_t n) {
     if (abort_ && abort_->load()) Fail(EINTR);
     const TWriteOutcome out = WriteAll(fd_, {p, n});
     out_ += out.written;
+    if (bytesInto_) *bytesInto_ += out.written;
+    if (linesInto_) *linesInto_ += CountLineEnds(p, out.written);
     if (out.error != 0) Fail(out.error);
 }
 
+// A failure of the held bytes' file is the spill folder's, and says so.
 void TStreamWriter::Spill(const char* p, std::size_t n) {
+    auto fail = [this](int code) {
+        failed_ = true;
+        Discard();
+        throw EWriteError(spillFolder_, SystemReason(code) + " (the temporary folder, holding the lines of " + target_ + ")",
+                          code);
+    };
     if (!spill_)
-        if (const int e = MakeUnnamedTempFile(spillFolder_, TempAccess::ReadWrite, spill_); e != 0) Fail(e);
+        if (const int e = MakeUnnamedTempFile(spillFolder_, TempAccess::ReadWrite, spill_); e != 0) fail(e);
     const TWriteOutcome out = WriteAll(spill_.Get(), {p, n});
     spilled_ += out.written;
-    if (out.error != 0) Fail(out.error);
+    if (out.error != 0) fail(out.error);
 }
 
 // The full buffer is kept as it is and a fresh one takes its place; past
@@ -116,8 +143,14 @@ void TStreamWriter::Flush() {
         Hold();
         return;
     }
+    const TWritingScope writing;
     Out(buf_.data(), used_);
     used_ = 0;
+}
+
+void TStreamWriter::PushOut() {
+    if (holding_ || finished_ || failed_) return;
+    Flush();
 }
 
 void TStreamWriter::Release() {

@@ -1,15 +1,18 @@
 // quillon-cli, in process through cli::RunCli, and once as a process: every
 // treatment, every exit path, the summary and warning lines.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
+#include <cstdlib>
 #include <sstream>
 
 #include <gtest/gtest.h>
 
+#include "Terminal.h"
 #include "TidyTestUtil.h"
 #include "quillon/cli/Cli.h"
 
@@ -28,7 +31,10 @@ CliRun Cli(std::vector<std::string> args, const std::atomic<bool>* interrupted =
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     std::ostringstream out, err;
-    const int code = cli::RunCli(static_cast<int>(args.size()), argv.data(), out, err, interrupted);
+    // Standard input a terminal: a command line without a SOURCE is a
+    // usage error, not a read of the runner's input.
+    const int code =
+        cli::RunCli(static_cast<int>(args.size()), argv.data(), out, err, interrupted, {.in = Terminal()});
     return {code, out.str(), err.str()};
 }
 
@@ -243,7 +249,6 @@ TEST_F(CliTest, UsageErrors) {
     ExpectUsage(Cli({"merge", "--bogus", "-o", out, a}), "unknown option \"--bogus\"");
     ExpectUsage(Cli({"split", "--size", "2", a}), "no output file given (-o OUTPUT)");
     ExpectUsage(Cli({"merge", "-o", "  ", a}), "the output path is blank");
-    ExpectUsage(Cli({"merge", "-o", out}), "no source file given");
     ExpectUsage(Cli({"merge", "-o", out, " ", ""}), "the source paths are blank");
     ExpectUsage(Cli({"merge", a, "-o"}), "option -o needs a value");
     ExpectUsage(Cli({"merge", "-o", out, "-o", out, a}), "option --output given twice");
@@ -299,6 +304,34 @@ TEST_F(CliTest, TwoOutputsThatNameOneFileAreAUsageError) {
     }
     // Two names of one folder are not one file.
     EXPECT_EQ(Cli({"dedupe", "-o", list, "--removed", d / "sub/list.txt", list}).code, 0);
+}
+
+// Without a SOURCE, standard input is read, as filters read it, unless it
+// is a terminal (here a file in its place); it is read once, so it is not both a source and an
+// exclusion file.
+TEST_F(CliTest, WithoutASourceStandardInputIsReadUnlessItIsATerminal) {
+    const int pipeIn = ::open(a.c_str(), O_RDONLY);
+    struct {
+        int in;
+        int code;
+        const char* output;  // what out.txt holds
+    } cases[] = {{Terminal(), 2, nullptr}, {pipeIn, 0, "b@y.com\nA@x.com\na@X.com\n\nc@qq.com\n"}};
+    for (const auto& c : cases) {
+        ::unlink(out.c_str());
+        std::string a0 = "quillon-cli", a1 = "merge", a2 = "-o", a3 = out;
+        char* argv[] = {a0.data(), a1.data(), a2.data(), a3.data(), nullptr};
+        std::ostringstream help, err;
+        EXPECT_EQ(cli::RunCli(4, argv, help, err, nullptr, {.in = c.in}), c.code) << err.str();
+        if (c.output) {
+            EXPECT_EQ(ReadFile(out), c.output);
+        } else {
+            EXPECT_NE(err.str().find("no source file given"), std::string::npos) << err.str();
+            EXPECT_FALSE(ReadFile(out));
+        }
+    }
+    ::close(pipeIn);
+    ExpectUsage(Cli({"exclude", "--exclusion", "-", "-o", out, "-"}),
+                "standard input is read once: \"-\" names both a source and an exclusion file");
 }
 
 TEST_F(CliTest, SplitSizeMustBeAWholeNumberOfOneOrMore) {
@@ -542,8 +575,10 @@ TEST_F(CliTest, AsAProcessExitCodesAndStreams) {
     EXPECT_EQ(text, "quillon-cli: dedupe: 7 lines read, 5 lines written, 2 removed, 1 file written\n");
     text.clear();
     EXPECT_EQ(RunProcess("'" + exe + "' merge -o '" + (d / "no/x") + "' '" + a + "' 2>/dev/null", &text), 1);
-    EXPECT_EQ(RunProcess("'" + exe + "' merge 2>/dev/null", &text), 2);
+    EXPECT_EQ(RunProcess("'" + exe + "' frobnicate 2>/dev/null", &text), 2);
     EXPECT_EQ(text, "");
+    EXPECT_EQ(RunProcess("'" + exe + "' sort 2>/dev/null <'" + a + "'", &text), 0);
+    EXPECT_EQ(text, "\nA@x.com\na@X.com\nb@y.com\nc@qq.com\n");
 }
 
 }  // namespace

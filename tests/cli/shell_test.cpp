@@ -9,7 +9,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <chrono>
 #include <cstdio>
 #include <map>
@@ -439,6 +441,59 @@ TEST(ShellPipes, CompressedSourcesAndStreamedExclusionFiles) {
     EXPECT_EQ(Bash("cd " + d.Path() + " && " + exe + " merge cut.gz >got.txt 2>err.txt"), 1);
     EXPECT_NE(ReadFile(d / "err.txt")->find("cut.gz\": gzip data are damaged or cut short"), std::string::npos)
         << *ReadFile(d / "err.txt");
+}
+
+// Treatments that read and write line by line write a stream output as
+// they go: a line read from a pipe that then waits comes out before the
+// pipe gives more (`tail -f log | quillon-cli delete --keyword x -`). The
+// reader below takes the first line while the writer still holds the
+// input open; a tool that held its output would leave it waiting until
+// `timeout` ends it, with nothing.
+TEST(ShellPipes, LinesComeOutAsTheyAreRead) {
+    const char* const treatments[] = {"merge", "delete --keyword zz", "exclude --exclusion ex.txt",
+                                      "dedupe --keep-order", "clean"};
+    for (const char* treatment : treatments) {
+        SCOPED_TRACE(treatment);
+        TempDir d;
+        d.Write("ex.txt", "zz@x.com\n");
+        const std::string script = "cd " + d.Path() + " || exit 9; mkfifo in out || exit 9; (" QUILLON_CLI_EXE " " +
+                                   treatment +
+                                   " - <in >out 2>err.txt; echo $? >status.txt) & exec 3>in 4<out;"
+                                   " echo a@x.com >&3; timeout 20 head -n 1 <&4 >first.txt;"
+                                   " echo b@y.com >&3; exec 3>&-; cat <&4 >rest.txt; wait";
+        EXPECT_EQ(Bash(script), 0) << script;
+        EXPECT_EQ(ReadFile(d / "first.txt"), "a@x.com\n");
+        EXPECT_EQ(ReadFile(d / "rest.txt"), "b@y.com\n");
+        EXPECT_EQ(ReadFile(d / "status.txt"), "0\n") << ReadFile(d / "err.txt").value_or("");
+    }
+}
+
+// A reader that stops early ends a flowing run as it ends cat: by SIGPIPE;
+// with SIGPIPE ignored, by an error that tells how far it got. A source
+// that fails after lines went out says that the output is incomplete.
+TEST(ShellPipes, AnOutputCutShortSaysHowFarItGot) {
+    TempDir d;
+    d.Write("big.txt", Numbered(300000, "\n"));  // more than a pipe holds
+    d.Write("a.txt", "b@y.com\n");
+    ASSERT_EQ(Bash("cd " + d.Path() + " && gzip -k a.txt && head -c 20 a.txt.gz >cut.gz"), 0);
+    const std::string cd = "cd " + d.Path() + " && ";
+    EXPECT_EQ(Bash(cd + QUILLON_CLI_EXE " merge big.txt 2>err.txt | head -n 1 >first.txt; exit ${PIPESTATUS[0]}"),
+              128 + SIGPIPE);
+    EXPECT_EQ(ReadFile(d / "first.txt"), "a0@d0.com\n");
+    EXPECT_EQ(Bash(cd + "trap \"\" PIPE; " QUILLON_CLI_EXE " merge big.txt 2>err.txt | head -n 1 >first.txt; "
+                        "exit ${PIPESTATUS[0]}"),
+              1);
+    const std::string err = ReadFile(d / "err.txt").value_or("");
+    EXPECT_EQ(err.rfind("quillon-cli: error: standard output was closed by its reader after ", 0), 0u) << err;
+    EXPECT_EQ(Bash(cd + QUILLON_CLI_EXE " merge big.txt cut.gz >out.txt 2>err.txt"), 1);
+    const std::string cut = ReadFile(d / "err.txt").value_or("");
+    const std::string out = ReadFile(d / "out.txt").value_or("");
+    const auto lines = static_cast<std::size_t>(std::count(out.begin(), out.end(), '\n'));
+    EXPECT_GT(lines, 0u);
+    EXPECT_NE(cut.find("cut.gz\": gzip data are damaged or cut short"), std::string::npos) << cut;
+    EXPECT_NE(cut.find("output incomplete: " + std::to_string(lines) + " lines were written before the failure"),
+              std::string::npos)
+        << cut;
 }
 
 // A standard stream closed by the caller (`>&-`, `<&-`) is an error when

@@ -238,7 +238,9 @@ TEST_P(StreamWriterSpillFolder, TakesTheHeldBytesAndKeepsNoName) {
     EXPECT_EQ(Entries(), std::vector<std::string>{});
 }
 
-TEST_P(StreamWriterSpillFolder, AMissingFolderFailsTheWriteNamingTheStream) {
+// The failure is the spill folder's: it names the folder, and says what
+// was held there.
+TEST_P(StreamWriterSpillFolder, AMissingFolderFailsTheWriteNamingTheFolder) {
     Pipe p;
     {
         TStreamWriter w(p.w, "standard output", 4096, 8192, Path("missing"));
@@ -246,8 +248,9 @@ TEST_P(StreamWriterSpillFolder, AMissingFolderFailsTheWriteNamingTheStream) {
             for (int i = 0; i < 5000; ++i) w.WriteLine("abcdefgh");
             ADD_FAILURE() << "the held bytes found a place";
         } catch (const EWriteError& e) {
-            EXPECT_EQ(e.Path(), "standard output");
-            EXPECT_EQ(e.Reason(), "No such file or directory");
+            EXPECT_EQ(e.Path(), Path("missing"));
+            EXPECT_EQ(e.Reason(),
+                      "No such file or directory (the temporary folder, holding the lines of standard output)");
         }
     }
     p.CloseWrite();

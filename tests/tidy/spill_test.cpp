@@ -250,7 +250,8 @@ TEST_F(SpillTest, AStreamsOverflowGoesToTheSpillFolder) {
             if (missing) {
                 ASSERT_EQ(res.status, RunStatus::WriteFailed) << StatusName(res.status);
                 ASSERT_TRUE(res.failure.has_value());
-                EXPECT_EQ(res.failure->path, "standard output");
+                // The failure is the folder's, and names it.
+                EXPECT_EQ(res.failure->path, d_ / "missing");
                 EXPECT_NE(res.failure->reason.find("No such file or directory"), std::string::npos)
                     << res.failure->reason;
                 EXPECT_EQ(ReadFile(stream), "");

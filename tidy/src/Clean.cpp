@@ -222,13 +222,13 @@ void RunClean(RunContext& ctx) {
 
     // Also when every line goes, an (empty) output file is written so that
     // an earlier run's output never passes for this one's.
-    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output);
+    std::unique_ptr<TLineWriter> writer = OpenFlowingOutput(ctx, request.output);
     std::unique_ptr<TLineWriter> removedWriter;
-    if (!request.removedPath.empty()) removedWriter = OpenOutput(ctx, request.removedPath);
+    if (!request.removedPath.empty()) removedWriter = OpenFlowingOutput(ctx, request.removedPath);
     std::unique_ptr<TLineWriter> reportWriter;
     std::optional<CleanReport> report;
     if (!request.reportPath.empty()) {
-        reportWriter = OpenOutput(ctx, request.reportPath);
+        reportWriter = OpenFlowingOutput(ctx, request.reportPath);
         report.emplace(*reportWriter);
     }
     CleanSink sink(ctx, options, writer.get(), removedWriter.get(), report ? &*report : nullptr);

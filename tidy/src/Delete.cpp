@@ -119,9 +119,9 @@ void RunDelete(RunContext& ctx) {
     std::vector<KeywordMatcher> matchers(result.keywords.begin(), result.keywords.end());
     // Also when every line goes, an (empty) output file is written
     // so that an earlier run's output never passes for this one's.
-    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output);
+    std::unique_ptr<TLineWriter> writer = OpenFlowingOutput(ctx, request.output);
     std::unique_ptr<TLineWriter> removedWriter;
-    if (!request.removedPath.empty()) removedWriter = OpenOutput(ctx, request.removedPath);
+    if (!request.removedPath.empty()) removedWriter = OpenFlowingOutput(ctx, request.removedPath);
     struct Sink : FilterSink {
         RunContext& ctx;
         std::vector<KeywordMatcher>& matchers;

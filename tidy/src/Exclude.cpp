@@ -119,9 +119,9 @@ void RunExclude(RunContext& ctx) {
         return;
     }
 
-    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output);
+    std::unique_ptr<TLineWriter> writer = OpenFlowingOutput(ctx, request.output);
     std::unique_ptr<TLineWriter> removedWriter;
-    if (!request.removedPath.empty()) removedWriter = OpenOutput(ctx, request.removedPath);
+    if (!request.removedPath.empty()) removedWriter = OpenFlowingOutput(ctx, request.removedPath);
     // The filter's pumps come before every 2000th line of the merged list,
     // in the order the lines stream.
     struct Sink : FilterSink {

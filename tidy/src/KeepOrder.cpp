@@ -73,9 +73,9 @@ private:
 
 void RunKeepOrder(RunContext& ctx) {
     const RunRequest& request = ctx.Request();
-    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, request.output);
+    std::unique_ptr<TLineWriter> writer = OpenFlowingOutput(ctx, request.output);
     std::unique_ptr<TLineWriter> removed;
-    if (!request.removedPath.empty()) removed = OpenOutput(ctx, request.removedPath);
+    if (!request.removedPath.empty()) removed = OpenFlowingOutput(ctx, request.removedPath);
     KeepOrderSink sink(ctx, writer.get(), removed.get(), SourceBytes(request.sources));
     ReadSources(ctx, sink);
     ctx.Result().linesRemoved = ctx.Result().linesRead - sink.Kept();

@@ -9,7 +9,7 @@
 namespace tidy::detail {
 
 void RunMerge(RunContext& ctx) {
-    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, ctx.Request().output);
+    std::unique_ptr<TLineWriter> writer = OpenFlowingOutput(ctx, ctx.Request().output);
     struct Sink : WritingSink {
         void Line(std::string_view line, std::string_view raw, std::uint64_t) { out.Line(line, raw); }
     } sink{{PassThroughWriter(writer.get())}};

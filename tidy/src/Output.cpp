@@ -49,6 +49,16 @@ std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path
     } else
         return OpenFile(ctx, path, bufferSize);
     writer->SetLineEnd(request.lineEnd);
+    static_cast<TStreamWriter&>(*writer).CountOutInto(&ctx.Result().bytesStreamed, &ctx.Result().linesStreamed);
+    return writer;
+}
+
+std::unique_ptr<TLineWriter> OpenFlowingOutput(RunContext& ctx, const std::string& path) {
+    std::unique_ptr<TLineWriter> writer = OpenOutput(ctx, path);
+    if (writer->InPlace()) {
+        static_cast<TStreamWriter&>(*writer).Release();  // nothing held: from now on it flows
+        ctx.PushOutWhenIdle(writer.get());
+    }
     return writer;
 }
 

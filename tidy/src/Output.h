@@ -34,6 +34,10 @@ namespace tidy::detail {
 std::unique_ptr<TLineWriter> OpenOutput(RunContext& ctx, const std::string& path,
                                         std::size_t bufferSize = std::size_t{1} << 20,
                                         std::size_t holdInMemory = TStreamWriter::kHoldInMemory);
+// OpenOutput for a treatment that writes as it reads: a stream holds
+// nothing and gets what is buffered whenever a stream source waits for
+// input; a file is replaced at the end as ever.
+std::unique_ptr<TLineWriter> OpenFlowingOutput(RunContext& ctx, const std::string& path);
 // A file writer whatever the path (split's files).
 std::unique_ptr<TLineWriter> OpenFile(RunContext& ctx, const std::string& path,
                                       std::size_t bufferSize = std::size_t{1} << 20);

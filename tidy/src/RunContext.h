@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "quillon/core/Errors.h"
+#include "quillon/core/LineWriter.h"
 #include "quillon/core/SameFile.h"
 #include "quillon/tidy/Tidy.h"
 
@@ -85,6 +87,14 @@ public:
             throw EFCreateError(path, std::string("another output of this run names the same file"));
     }
 
+    // Outputs written as they go: what they buffered goes out whenever a
+    // stream source has no more input ready (ReadSources).
+    void PushOutWhenIdle(TLineWriter* writer) { idleWriters_.push_back(writer); }
+    void OnSourceIdle() {
+        for (TLineWriter* w : idleWriters_) w->PushOut();
+    }
+    bool HasIdleWork() const noexcept { return !idleWriters_.empty(); }
+
     // Records a failure with its status; the caller returns.
     void Fail(RunStatus status, const EFileError& e) {
         result_.status = status;
@@ -95,6 +105,7 @@ private:
     const RunRequest& request_;
     RunResult& result_;
     std::set<TOutputIdentity> claimed_;
+    std::vector<TLineWriter*> idleWriters_;  // alive while the sources are read
 };
 
 }  // namespace tidy::detail

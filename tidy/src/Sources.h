@@ -96,6 +96,7 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
         if constexpr (requires { sink.SourceStart(std::string_view()); })
             sink.SourceStart(state == SourceState::StandardInput ? kStandardInput : std::string_view(source));
         file->SetAbort(ctx.CancelFlag());
+        if (ctx.HasIdleWork()) file->SetOnIdle([&ctx] { ctx.OnSourceIdle(); });
         TTextReader reader(*file, Sink::kBlocks, TTextReader::kDefaultStep, blockLimit);
         std::uint64_t j = 0;
         std::uint64_t nextPump = 0;  // the next per-file index that pumps

@@ -51,6 +51,11 @@ public:
     virtual void Discard() noexcept = 0;
     // True for a stream written in place, false for a file that is replaced.
     virtual bool InPlace() const noexcept = 0;
+    // Gives out what is buffered now, where the writer gives its bytes out
+    // as it goes (a stream that holds nothing): for a reader that waits on
+    // the other end while the run waits for more input. Nothing otherwise.
+    // Throws EWriteError.
+    virtual void PushOut() {}
 
     const std::string& Target() const noexcept { return target_; }
     // Lines given to WriteLine.

@@ -14,6 +14,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -58,6 +59,9 @@ public:
 
     // A stream that waits for bytes throws EAbort once `abort` is true.
     void SetAbort(const std::atomic<bool>* abort) noexcept { abort_ = abort; }
+    // Called when a stream has no bytes ready, before the wait for more:
+    // what was written from it so far can go out meanwhile.
+    void SetOnIdle(std::function<void()> onIdle) { onIdle_ = std::move(onIdle); }
 
     // Reads up to n bytes; 0 at the end. Throws EReadError with the
     // system's reason, or "changed while it was being read" when the file
@@ -78,6 +82,7 @@ private:
     bool stream_ = false;
     bool named_ = false;  // path_ is a stream's name, not a path
     const std::atomic<bool>* abort_ = nullptr;
+    std::function<void()> onIdle_;
     // The first bytes, read to tell a compressed file, and handed out
     // first when it is none.
     char head_[8] = {};

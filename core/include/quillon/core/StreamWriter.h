@@ -5,9 +5,10 @@
 //
 // The bytes are held until Release(): in memory up to kHoldInMemory, past
 // that in an unnamed temporary file (TempFileMaker.h) in the spill folder
-// given, else in DefaultTempFolder(). A run that reads its sources while it writes thus writes nothing
-// until every source was read, and nothing at all when it fails or stops
-// before. After Release() the bytes go straight out.
+// given, else in DefaultTempFolder(). A run that reads its sources while
+// it writes thus writes nothing until every source was read, and nothing
+// at all when it fails or stops before. After Release() the bytes go
+// straight out: a run that releases first writes as it goes.
 //
 // A write to a stream may wait as long as its reader lags. Once `abort` is
 // true no write to the stream begins (EWriteError, EINTR); a write that
@@ -46,8 +47,9 @@ public:
     ~TStreamWriter() override;
 
     // What was held goes out, and from now on every full buffer. Throws
-    // EWriteError.
+    // EWriteError. Called first, it makes a writer that holds nothing.
     void Release();
+    void PushOut() override;
     void Finish() override;  // Release(), then the buffer goes out
     void Commit() override;  // Finish()
     // Drops what is held; what went out stays out.
@@ -56,6 +58,12 @@ public:
 
     // Bytes that reached the stream.
     std::uint64_t BytesOut() const noexcept { return out_; }
+    // Also adds the bytes and line ends that reach the stream to `bytes`
+    // and `lines` (a run's result, which outlives the writer).
+    void CountOutInto(std::uint64_t* bytes, std::uint64_t* lines) noexcept {
+        bytesInto_ = bytes;
+        linesInto_ = lines;
+    }
 
     // True while some stream writer of the process gives its bytes out
     // (Release, Finish): a write that may wait for its reader.
@@ -86,4 +94,6 @@ private:
     TFd spill_;               // held bytes past kHoldInMemory
     std::uint64_t spilled_ = 0;
     std::uint64_t out_ = 0;
+    std::uint64_t* bytesInto_ = nullptr;
+    std::uint64_t* linesInto_ = nullptr;
 };

@@ -174,6 +174,12 @@ struct RunResult {
     std::uint64_t linesRemoved = 0;  // by dedupe, exclude, delete and clean
     std::uint64_t filesWritten = 0;    // files replaced or created
     std::uint64_t streamsWritten = 0;  // outputs written in place (allowStreams)
+    // What reached stream outputs, also when the run then failed or was
+    // stopped: merge, exclude, delete, dedupe keeping the order and clean
+    // write a stream as they read (the others hold it to their end), so
+    // such a run's stream output may be incomplete.
+    std::uint64_t bytesStreamed = 0;
+    std::uint64_t linesStreamed = 0;
     // Split by domain: files whose domain was too long for a file name and
     // that were named by its start and a hash of it instead.
     std::uint64_t namesShortened = 0;
