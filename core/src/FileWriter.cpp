@@ -135,13 +135,18 @@ TFileWriter::~TFileWriter() {
 }
 
 void TFileWriter::Flush() {
+    if (used_ > 0) WriteDirect(buf_.data(), used_);
+    used_ = 0;
+}
+
+bool TFileWriter::WriteDirect(const char* p, std::size_t n) {
     const core::seams::WriteFault fault = core::seams::Get().fileWriteFault.load(std::memory_order_relaxed);
-    const TWriteOutcome out = WriteAll(fd_.Get(), {buf_.data(), used_}, fault);
+    const TWriteOutcome out = WriteAll(fd_.Get(), {p, n}, fault);
     if (out.error != 0) {
         Discard();
         throw EWriteError(target_, out.error);
     }
-    used_ = 0;
+    return true;
 }
 
 void TFileWriter::CheckWritable() const {

@@ -3,6 +3,8 @@
 void TLineWriter::Write(std::string_view bytes) {
     CheckWritable();
     while (!bytes.empty()) {
+        // Copying a run as long as the buffer into it buys nothing.
+        if (used_ == 0 && bytes.size() >= buf_.size() && WriteDirect(bytes.data(), bytes.size())) return;
         const std::size_t room = buf_.size() - used_;
         if (room == 0) {
             Flush();

@@ -36,7 +36,8 @@ std::uint64_t CountLineEnds(const char* p, std::size_t n) noexcept {
         const std::uint64_t x = w ^ (kOnes * '\n');
         // A byte of x is 0 where a line end stands; exact, no false bits.
         const std::uint64_t zero = ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);
-        count += static_cast<std::uint64_t>(__builtin_popcountll(zero));
+        // One bit a zero byte, summed into the top byte (no popcnt needed).
+        count += ((zero >> 7) * kOnes) >> 56;
     }
     for (; i < n; ++i) count += p[i] == '\n';
     return count;
@@ -146,6 +147,13 @@ void TStreamWriter::Flush() {
     const TWritingScope writing;
     Out(buf_.data(), used_);
     used_ = 0;
+}
+
+bool TStreamWriter::WriteDirect(const char* p, std::size_t n) {
+    if (holding_) return false;
+    const TWritingScope writing;
+    Out(p, n);
+    return true;
 }
 
 void TStreamWriter::PushOut() {

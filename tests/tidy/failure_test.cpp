@@ -223,7 +223,9 @@ TEST(SplitFailure, APartThatNamesAnEarlierPartCommitsNone) {
 
 TEST(WriteFailure, LargeOutputFailingLateKeepsTheTarget) {
     TempDir d;
-    const auto a = d.Write("a.txt", Numbered(200000));  // several buffer flushes
+    // Several writes, also for merge, which writes runs of lines that need
+    // no change straight from its read buffer (8 MiB steps).
+    const auto a = d.Write("a.txt", Numbered(1200000));
     const auto out = d.Write("out.txt", "before\r\n");
     for (Treatment t : {Treatment::Merge, Treatment::Sort, Treatment::Group}) {
         tidy::RunResult r;

@@ -65,6 +65,7 @@ public:
 
 private:
     void Flush() override;
+    bool WriteDirect(const char* p, std::size_t n) override;
     void CheckWritable() const override;
     void GiveName();
     void PutInPlace();

@@ -66,6 +66,10 @@ protected:
 
     // Empties the full buffer into its destination; sets used_ to 0.
     virtual void Flush() = 0;
+    // Writes n bytes to the destination at once, past an empty buffer (a
+    // long run of lines that need no change); false where the writer takes
+    // its bytes only through the buffer (a stream that holds them).
+    virtual bool WriteDirect(const char* /*p*/, std::size_t /*n*/) { return false; }
     // Throws EWriteError when the writer takes no more bytes.
     virtual void CheckWritable() const = 0;
 

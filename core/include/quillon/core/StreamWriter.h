@@ -72,6 +72,7 @@ public:
 
 private:
     void Flush() override;
+    bool WriteDirect(const char* p, std::size_t n) override;
     void CheckWritable() const override;
     void Hold();
     void Spill(const char* p, std::size_t n);
