@@ -11,15 +11,8 @@
 #include <string>
 #include <string_view>
 
-enum class Compression { None, Gzip, Bzip2, Xz, Zstd };
+#include "quillon/core/Compression.h"
 
-// What the first bytes of a file say: Compressed (and which), Plain, or
-// NeedMore when `head` is too short to tell.
-enum class SniffResult { Plain, Compressed, NeedMore };
-SniffResult Sniff(std::string_view head, Compression& found) noexcept;
-// Bytes enough for Sniff to tell.
-inline constexpr std::size_t kMagicBytes = 6;
-std::string_view CompressionName(Compression c) noexcept;
 
 class TDecompressor {
 public:

@@ -15,8 +15,9 @@
 #include "ReferenceLines.h"
 #include "TempDir.h"
 #include "quillon/core/Compare.h"
-#include "quillon/tidy/TreatmentTable.h"
+#include "quillon/core/Compression.h"
 #include "quillon/tidy/Clean.h"
+#include "quillon/tidy/TreatmentTable.h"
 
 namespace {
 
@@ -81,6 +82,9 @@ int FuzzTreatment(tidy::Treatment treatment, const std::uint8_t* data, std::size
     Lines merged;
     for (int i = 0; i < sourceCount; ++i) {
         const std::string bytes = in.ConsumeRandomLengthString(400);
+        // Text is the model here; a source that begins as compressed data
+        // is decoded (compressed_source_test.cpp covers that).
+        if (ReadAsCompressed(bytes)) return 0;
         const std::string path = dir / "src" + std::to_string(i) + ".txt";
         testsupport::WriteFile(path, bytes);
         req.sources.push_back(path);
@@ -90,6 +94,7 @@ int FuzzTreatment(tidy::Treatment treatment, const std::uint8_t* data, std::size
     req.output = dir / "out.txt";
     req.splitSize = splitSize;
     req.exclusionPath = dir / "exclusion.txt";
+    if (ReadAsCompressed(exclusion)) return 0;
     testsupport::WriteFile(req.exclusionPath, exclusion);
     req.keyword = keyword;
 
