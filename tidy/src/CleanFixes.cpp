@@ -75,6 +75,11 @@ constexpr std::array<std::uint32_t, 15> kRoleInitials = [] {
     for (std::string_view role : kRoles) bits[role.size()] |= std::uint32_t{1} << (role[0] - 'a');
     return bits;
 }();
+constexpr std::uint32_t kAnyRoleInitial = [] {
+    std::uint32_t bits = 0;
+    for (std::uint32_t b : kRoleInitials) bits |= b;
+    return bits;
+}();
 
 }  // namespace
 
@@ -256,7 +261,68 @@ bool OneEditApart(std::string_view a, std::string_view b) noexcept {
     return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2);
 }
 
-bool IsMailProvider(std::string_view domain) noexcept { return kProviderTable.Contains(domain); }
+namespace {
+
+// For each length, the first bytes of the providers of that length (bit
+// c % 64): most other domains are turned away without a hash.
+constexpr std::array<std::uint64_t, kLongestProvider + 1> kProviderInitials = [] {
+    std::array<std::uint64_t, kLongestProvider + 1> bits{};
+    for (const Candidate& c : kCandidates)
+        bits[c.domain.size()] |= std::uint64_t{1} << (static_cast<unsigned char>(c.domain[0]) % 64);
+    return bits;
+}();
+
+// A domain one edit from a target of at least kShortestTarget bytes has
+// the target's first two bytes (the edit lies after them) or its last four
+// (the edit lies in the first three bytes and leaves at least four of the
+// shorter one's bytes after it). Both are kept as bits of a small filter:
+// a domain that has neither is near no target, and most domains are.
+constexpr std::size_t kShortestTarget = [] {
+    std::size_t n = kLongestProvider;
+    for (const Candidate& c : kCandidates)
+        if (c.target && c.domain.size() < n) n = c.domain.size();
+    return n;
+}();
+static_assert(kShortestTarget >= 8, "a target's last four bytes are not kept apart from its first three");
+
+constexpr unsigned kEndBits = 1024;
+constexpr std::size_t PrefixBit(std::string_view s) noexcept {
+    return (static_cast<unsigned char>(s[0]) * 61u + static_cast<unsigned char>(s[1])) % kEndBits;
+}
+constexpr std::size_t SuffixBit(std::string_view s) noexcept {
+    const std::size_t n = s.size();
+    std::uint32_t v = 0;
+    for (std::size_t i = n - 4; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(s[i]);
+    return ((v * 0x9E3779B1u) >> 16) % kEndBits;
+}
+struct EndFilter {
+    std::array<std::uint64_t, kEndBits / 64> prefix{}, suffix{};
+};
+constexpr EndFilter kTargetEnds = [] {
+    EndFilter f;
+    for (const Candidate& c : kCandidates) {
+        if (!c.target) continue;
+        const std::size_t p = PrefixBit(c.domain), q = SuffixBit(c.domain);
+        f.prefix[p / 64] |= std::uint64_t{1} << (p % 64);
+        f.suffix[q / 64] |= std::uint64_t{1} << (q % 64);
+    }
+    return f;
+}();
+
+bool MayBeNearTarget(std::string_view domain) noexcept {
+    if (domain.size() + 1 < kShortestTarget) return false;
+    const std::size_t p = PrefixBit(domain), q = SuffixBit(domain);
+    return ((kTargetEnds.prefix[p / 64] >> (p % 64)) & 1) != 0 || ((kTargetEnds.suffix[q / 64] >> (q % 64)) & 1) != 0;
+}
+
+}  // namespace
+
+bool IsMailProvider(std::string_view domain) noexcept {
+    if (domain.empty() || domain.size() > kLongestProvider ||
+        ((kProviderInitials[domain.size()] >> (static_cast<unsigned char>(domain[0]) % 64)) & 1) == 0)
+        return false;
+    return kProviderTable.Contains(domain);
+}
 
 std::string_view FixDomain(std::string_view domain, std::string& buffer, bool provider) {
     if (provider) return domain;  // a provider stays as it is
@@ -274,7 +340,7 @@ std::string_view FixDomain(std::string_view domain, std::string& buffer, bool pr
         }
     }
     const std::size_t n = domain.size();
-    if (n > kLongestProvider + 1 || n < 2) return domain;
+    if (n > kLongestProvider + 1 || !MayBeNearTarget(domain)) return domain;
     const std::uint64_t bits = ByteBits(domain);
     const Candidate* found = nullptr;
     const std::size_t end = n + 2 < kFirstOfLength.size() ? kFirstOfLength[n + 2] : kCandidates.size();
@@ -288,11 +354,14 @@ std::string_view FixDomain(std::string_view domain, std::string& buffer, bool pr
 }
 
 bool IsRoleMailbox(std::string_view local) noexcept {
-    std::size_t n = 0;
-    while (n < local.size() && local[n] != '+') ++n;
-    if (n >= kFirstRoleOfLength.size() - 1) return false;
+    // The first letter turns most local parts away before the "+" is looked for.
     const unsigned initial = static_cast<unsigned char>(local[0] | 0x20) - 'a';
-    if (initial >= 26 || (kRoleInitials[n] & (std::uint32_t{1} << initial)) == 0) return false;
+    if (initial >= 26 || (kAnyRoleInitial & (std::uint32_t{1} << initial)) == 0) return false;
+    const std::size_t most = std::min(local.size(), kFirstRoleOfLength.size() - 1);
+    std::size_t n = 0;
+    while (n < most && local[n] != '+') ++n;
+    if (n >= kFirstRoleOfLength.size() - 1) return false;
+    if ((kRoleInitials[n] & (std::uint32_t{1} << initial)) == 0) return false;
     const std::string_view name = local.substr(0, n);
     for (std::size_t i = kFirstRoleOfLength[n]; i < kFirstRoleOfLength[n + 1]; ++i)
         if (EqualNoCase(name, kRoles[i])) return true;
