@@ -272,47 +272,58 @@ constexpr std::array<std::uint64_t, kLongestProvider + 1> kProviderInitials = []
     return bits;
 }();
 
-// A domain one edit from a target of at least kShortestTarget bytes has
-// the target's first two bytes (the edit lies after them) or its last four
-// (the edit lies in the first three bytes and leaves at least four of the
-// shorter one's bytes after it). Both are kept as bits of a small filter:
-// a domain that has neither is near no target, and most domains are.
+// A domain one edit from a target has the target's first two bytes (the
+// edit lies after them), or else the edit lies in its first three bytes
+// and the two share their last bytes but three of the shorter one: four
+// at least, as no target is shorter than eight bytes, and five for a
+// domain of nine bytes or more, whose targets are eight bytes long at
+// least. These ends are kept as bits of small filters: a domain that has
+// none of them is near no target, and most domains are.
 constexpr std::size_t kShortestTarget = [] {
     std::size_t n = kLongestProvider;
     for (const Candidate& c : kCandidates)
         if (c.target && c.domain.size() < n) n = c.domain.size();
     return n;
 }();
-static_assert(kShortestTarget >= 8, "a target's last four bytes are not kept apart from its first three");
+static_assert(kShortestTarget == 8, "the ends kept for the targets assume that the shortest has eight bytes");
 
 constexpr unsigned kEndBits = 1024;
 constexpr std::size_t PrefixBit(std::string_view s) noexcept {
     return (static_cast<unsigned char>(s[0]) * 61u + static_cast<unsigned char>(s[1])) % kEndBits;
 }
-constexpr std::size_t SuffixBit(std::string_view s) noexcept {
+// The last `k` bytes (4 or 5).
+constexpr std::size_t SuffixBit(std::string_view s, std::size_t k) noexcept {
     const std::size_t n = s.size();
-    std::uint32_t v = 0;
-    for (std::size_t i = n - 4; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(s[i]);
-    return ((v * 0x9E3779B1u) >> 16) % kEndBits;
+    std::uint64_t v = 0;
+    for (std::size_t i = n - k; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(s[i]);
+    return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> 40) % kEndBits;
 }
 struct EndFilter {
-    std::array<std::uint64_t, kEndBits / 64> prefix{}, suffix{};
+    std::array<std::uint64_t, kEndBits / 64> prefix{}, suffix4{}, suffix5{};
 };
+constexpr void SetBit(std::array<std::uint64_t, kEndBits / 64>& bits, std::size_t b) {
+    bits[b / 64] |= std::uint64_t{1} << (b % 64);
+}
+constexpr bool HasBit(const std::array<std::uint64_t, kEndBits / 64>& bits, std::size_t b) noexcept {
+    return ((bits[b / 64] >> (b % 64)) & 1) != 0;
+}
 constexpr EndFilter kTargetEnds = [] {
     EndFilter f;
     for (const Candidate& c : kCandidates) {
         if (!c.target) continue;
-        const std::size_t p = PrefixBit(c.domain), q = SuffixBit(c.domain);
-        f.prefix[p / 64] |= std::uint64_t{1} << (p % 64);
-        f.suffix[q / 64] |= std::uint64_t{1} << (q % 64);
+        SetBit(f.prefix, PrefixBit(c.domain));
+        SetBit(f.suffix4, SuffixBit(c.domain, 4));
+        SetBit(f.suffix5, SuffixBit(c.domain, 5));
     }
     return f;
 }();
 
 bool MayBeNearTarget(std::string_view domain) noexcept {
-    if (domain.size() + 1 < kShortestTarget) return false;
-    const std::size_t p = PrefixBit(domain), q = SuffixBit(domain);
-    return ((kTargetEnds.prefix[p / 64] >> (p % 64)) & 1) != 0 || ((kTargetEnds.suffix[q / 64] >> (q % 64)) & 1) != 0;
+    const std::size_t n = domain.size();
+    if (n + 1 < kShortestTarget || n > kLongestProvider + 1) return false;
+    if (HasBit(kTargetEnds.prefix, PrefixBit(domain))) return true;
+    return n >= kShortestTarget + 1 ? HasBit(kTargetEnds.suffix5, SuffixBit(domain, 5))
+                                    : HasBit(kTargetEnds.suffix4, SuffixBit(domain, 4));
 }
 
 }  // namespace
