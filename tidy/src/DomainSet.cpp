@@ -144,6 +144,11 @@ bool TDomainSet::Find(std::string_view domain, std::uint64_t h) const noexcept {
 
 bool TDomainSet::Contains(std::string_view domain) const noexcept { return Find(domain, HashOf(domain)); }
 
+void TDomainSet::Prefetch(std::string_view domain) const noexcept {
+    if (count_ == 0) return;
+    __builtin_prefetch(&filter_[FilterWord(HashOf(domain), filterMask_)]);
+}
+
 bool TDomainSet::Covers(std::string_view domain) const noexcept {
     if (count_ == 0) return false;
     // The domain, then each domain it lies under but the top-level label.

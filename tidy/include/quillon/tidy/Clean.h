@@ -49,6 +49,9 @@ public:
     // Whether the domain (in normal form) or a domain it lies under is in
     // the set.
     bool Covers(std::string_view domain) const noexcept;
+    // Asks the processor to fetch what Covers(domain) reads first, so that
+    // it arrives while other work is done.
+    void Prefetch(std::string_view domain) const noexcept;
 
 private:
     void Index(std::span<const std::string_view> except = {});
