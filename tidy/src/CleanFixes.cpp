@@ -75,11 +75,27 @@ constexpr std::array<std::uint32_t, 15> kRoleInitials = [] {
     for (std::string_view role : kRoles) bits[role.size()] |= std::uint32_t{1} << (role[0] - 'a');
     return bits;
 }();
-constexpr std::uint32_t kAnyRoleInitial = [] {
-    std::uint32_t bits = 0;
-    for (std::uint32_t b : kRoleInitials) bits |= b;
+
+// The first three bytes of a local part with bit 0x20 set (which puts A..Z
+// in lower case and leaves the role names' bytes as they are), as a bit of
+// a small filter that holds those of the role names: one test turns nearly
+// every local part away.
+constexpr unsigned kRolePrefixBits = 1024;
+constexpr std::size_t RolePrefixBit(std::string_view s) noexcept {
+    const std::uint32_t v = (static_cast<std::uint32_t>(static_cast<unsigned char>(s[0]) | 0x20) << 16) |
+                            (static_cast<std::uint32_t>(static_cast<unsigned char>(s[1]) | 0x20) << 8) |
+                            (static_cast<unsigned char>(s[2]) | 0x20);
+    return ((v * 0x9E3779B1u) >> 22) % kRolePrefixBits;
+}
+constexpr std::array<std::uint64_t, kRolePrefixBits / 64> kRolePrefixes = [] {
+    std::array<std::uint64_t, kRolePrefixBits / 64> bits{};
+    for (std::string_view role : kRoles) {
+        const std::size_t b = RolePrefixBit(role);
+        bits[b / 64] |= std::uint64_t{1} << (b % 64);
+    }
     return bits;
 }();
+static_assert(kRoles.front().size() >= 3);
 
 }  // namespace
 
@@ -337,10 +353,15 @@ bool IsMailProvider(std::string_view domain) noexcept {
 
 std::string_view FixDomain(std::string_view domain, std::string& buffer, bool provider) {
     if (provider) return domain;  // a provider stays as it is
-    const std::size_t dot = domain.rfind('.');
-    const std::string_view top = domain.substr(dot + 1);
-    if (top.size() == 3 || top.size() == 4) {
-        const std::uint32_t packed = Packed(top);
+    // A top-level label of three or four bytes, found from the end: no typo
+    // holds a dot.
+    std::size_t dot = std::string_view::npos;
+    if (domain.size() >= 5 && domain[domain.size() - 4] == '.')
+        dot = domain.size() - 4;
+    else if (domain.size() >= 6 && domain[domain.size() - 5] == '.')
+        dot = domain.size() - 5;
+    if (dot != std::string_view::npos) {
+        const std::uint32_t packed = Packed(domain.substr(dot + 1));
         for (const TopLevelFix& fix : kTopLevelFixes) {
             if (packed != fix.typo) continue;
             buffer.assign(domain.substr(0, dot + 1));
@@ -365,9 +386,12 @@ std::string_view FixDomain(std::string_view domain, std::string& buffer, bool pr
 }
 
 bool IsRoleMailbox(std::string_view local) noexcept {
-    // The first letter turns most local parts away before the "+" is looked for.
+    // The first three bytes turn most local parts away before the "+" is looked for.
+    if (local.size() < kRoles.front().size()) return false;
+    const std::size_t prefix = RolePrefixBit(local);
+    if (((kRolePrefixes[prefix / 64] >> (prefix % 64)) & 1) == 0) return false;
     const unsigned initial = static_cast<unsigned char>(local[0] | 0x20) - 'a';
-    if (initial >= 26 || (kAnyRoleInitial & (std::uint32_t{1} << initial)) == 0) return false;
+    if (initial >= 26) return false;
     const std::size_t most = std::min(local.size(), kFirstRoleOfLength.size() - 1);
     std::size_t n = 0;
     while (n < most && local[n] != '+') ++n;
