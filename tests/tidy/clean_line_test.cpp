@@ -4,9 +4,11 @@
 // lists hold), then the built-in lists and the domain set.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
+#include "CleanFixes.h"
 #include "quillon/tidy/Clean.h"
 
 namespace {
@@ -323,6 +325,59 @@ TEST(MailProviders, NoneIsEverChangedAndEachIsValid) {
         EXPECT_TRUE(r.kept) << provider;
         EXPECT_EQ(r.reasons, 0u) << provider << ": " << Joined(r.reasons);
     }
+}
+
+// Every domain one edit from a provider is put right exactly when it lies
+// one edit from a single provider that may be put right towards; the quick
+// ways of turning most domains away must not turn one of these away.
+TEST(MailProviders, EveryNeighbourOfOneIsPutRightToIt) {
+    const auto providers = tidy::MailProviders();
+    auto isTarget = [](std::string_view p) {
+        // cloud.com is listed only so that it is never changed into icloud.com.
+        return p != "cloud.com" && p.rfind('.') >= 5;
+    };
+    auto isProvider = [&](std::string_view d) { return std::find(providers.begin(), providers.end(), d) != providers.end(); };
+    const std::string alphabet = "abcdefghijklmnopqrstuvwxyz0123456789-.";
+    tidy::TLineCleaner plain(Options(kNone)), fixer(Options(kFix));
+    std::size_t checked = 0, fixed = 0;
+    for (std::string_view provider : providers) {
+        const std::string p(provider);
+        std::vector<std::string> near;
+        for (std::size_t i = 0; i <= p.size(); ++i) {
+            for (char c : alphabet) {
+                near.push_back(p.substr(0, i) + c + p.substr(i));                       // inserted
+                if (i < p.size()) near.push_back(p.substr(0, i) + c + p.substr(i + 1));  // replaced
+            }
+            if (i < p.size()) near.push_back(p.substr(0, i) + p.substr(i + 1));  // deleted
+            if (i + 1 < p.size()) near.push_back(p.substr(0, i) + p[i + 1] + p[i] + p.substr(i + 2));  // swapped
+        }
+        for (const std::string& domain : near) {
+            const std::string line = "a@" + domain;
+            // Only valid domains in normal form, and none that a top-level label's fix changes first.
+            const tidy::CleanedLine asRead = plain.Clean(line);
+            if (!asRead.kept || asRead.reasons != 0 || isProvider(domain)) continue;
+            const std::string top = domain.substr(domain.rfind('.') + 1);
+            if (top == "con" || top == "cmo" || top == "ocm" || top == "vom" || top == "xom" || top == "comm" ||
+                top == "nte" || top == "ent" || top == "nett")
+                continue;
+            std::string expected = line;
+            std::size_t targets = 0;
+            for (std::string_view t : providers) {
+                if (!isTarget(t) || !tidy::detail::OneEditApart(domain, t)) continue;
+                ++targets;
+                expected = "a@" + std::string(t);
+            }
+            if (targets != 1) expected = line;
+            const tidy::CleanedLine r = fixer.Clean(line);
+            ASSERT_TRUE(r.kept) << line;
+            EXPECT_EQ(std::string(r.text), expected) << line;
+            ++checked;
+            fixed += expected != line;
+        }
+    }
+    // The neighbours were there to be checked, and most were put right.
+    EXPECT_GT(checked, 10000u);
+    EXPECT_GT(fixed, checked / 2);
 }
 
 TEST(MailProviders, HoldTheLargeProviders) {

@@ -76,6 +76,27 @@ constexpr std::array<std::uint32_t, 15> kRoleInitials = [] {
     return bits;
 }();
 
+// The first three bytes of a local part with bit 0x20 set (which puts A..Z
+// in lower case and leaves the role names' bytes as they are), as a bit of
+// a small filter that holds those of the role names: one test turns nearly
+// every local part away.
+constexpr unsigned kRolePrefixBits = 1024;
+constexpr std::size_t RolePrefixBit(std::string_view s) noexcept {
+    const std::uint32_t v = (static_cast<std::uint32_t>(static_cast<unsigned char>(s[0]) | 0x20) << 16) |
+                            (static_cast<std::uint32_t>(static_cast<unsigned char>(s[1]) | 0x20) << 8) |
+                            (static_cast<unsigned char>(s[2]) | 0x20);
+    return ((v * 0x9E3779B1u) >> 22) % kRolePrefixBits;
+}
+constexpr std::array<std::uint64_t, kRolePrefixBits / 64> kRolePrefixes = [] {
+    std::array<std::uint64_t, kRolePrefixBits / 64> bits{};
+    for (std::string_view role : kRoles) {
+        const std::size_t b = RolePrefixBit(role);
+        bits[b / 64] |= std::uint64_t{1} << (b % 64);
+    }
+    return bits;
+}();
+static_assert(kRoles.front().size() >= 3);
+
 }  // namespace
 
 std::span<const std::string_view> MailProviders() noexcept { return kProviderNames; }
@@ -256,14 +277,91 @@ bool OneEditApart(std::string_view a, std::string_view b) noexcept {
     return i + 1 < a.size() && a[i] == b[i + 1] && a[i + 1] == b[i] && a.substr(i + 2) == b.substr(i + 2);
 }
 
-bool IsMailProvider(std::string_view domain) noexcept { return kProviderTable.Contains(domain); }
+namespace {
+
+// For each length, the first bytes of the providers of that length (bit
+// c % 64): most other domains are turned away without a hash.
+constexpr std::array<std::uint64_t, kLongestProvider + 1> kProviderInitials = [] {
+    std::array<std::uint64_t, kLongestProvider + 1> bits{};
+    for (const Candidate& c : kCandidates)
+        bits[c.domain.size()] |= std::uint64_t{1} << (static_cast<unsigned char>(c.domain[0]) % 64);
+    return bits;
+}();
+
+// A domain one edit from a target has the target's first two bytes (the
+// edit lies after them), or else the edit lies in its first three bytes
+// and the two share their last bytes but three of the shorter one: four
+// at least, as no target is shorter than eight bytes, and five for a
+// domain of nine bytes or more, whose targets are eight bytes long at
+// least. These ends are kept as bits of small filters: a domain that has
+// none of them is near no target, and most domains are.
+constexpr std::size_t kShortestTarget = [] {
+    std::size_t n = kLongestProvider;
+    for (const Candidate& c : kCandidates)
+        if (c.target && c.domain.size() < n) n = c.domain.size();
+    return n;
+}();
+static_assert(kShortestTarget == 8, "the ends kept for the targets assume that the shortest has eight bytes");
+
+constexpr unsigned kEndBits = 1024;
+constexpr std::size_t PrefixBit(std::string_view s) noexcept {
+    return (static_cast<unsigned char>(s[0]) * 61u + static_cast<unsigned char>(s[1])) % kEndBits;
+}
+// The last `k` bytes (4 or 5).
+constexpr std::size_t SuffixBit(std::string_view s, std::size_t k) noexcept {
+    const std::size_t n = s.size();
+    std::uint64_t v = 0;
+    for (std::size_t i = n - k; i < n; ++i) v = (v << 8) | static_cast<unsigned char>(s[i]);
+    return static_cast<std::size_t>((v * 0x9E3779B97F4A7C15ull) >> 40) % kEndBits;
+}
+struct EndFilter {
+    std::array<std::uint64_t, kEndBits / 64> prefix{}, suffix4{}, suffix5{};
+};
+constexpr void SetBit(std::array<std::uint64_t, kEndBits / 64>& bits, std::size_t b) {
+    bits[b / 64] |= std::uint64_t{1} << (b % 64);
+}
+constexpr bool HasBit(const std::array<std::uint64_t, kEndBits / 64>& bits, std::size_t b) noexcept {
+    return ((bits[b / 64] >> (b % 64)) & 1) != 0;
+}
+constexpr EndFilter kTargetEnds = [] {
+    EndFilter f;
+    for (const Candidate& c : kCandidates) {
+        if (!c.target) continue;
+        SetBit(f.prefix, PrefixBit(c.domain));
+        SetBit(f.suffix4, SuffixBit(c.domain, 4));
+        SetBit(f.suffix5, SuffixBit(c.domain, 5));
+    }
+    return f;
+}();
+
+bool MayBeNearTarget(std::string_view domain) noexcept {
+    const std::size_t n = domain.size();
+    if (n + 1 < kShortestTarget || n > kLongestProvider + 1) return false;
+    if (HasBit(kTargetEnds.prefix, PrefixBit(domain))) return true;
+    return n >= kShortestTarget + 1 ? HasBit(kTargetEnds.suffix5, SuffixBit(domain, 5))
+                                    : HasBit(kTargetEnds.suffix4, SuffixBit(domain, 4));
+}
+
+}  // namespace
+
+bool IsMailProvider(std::string_view domain) noexcept {
+    if (domain.empty() || domain.size() > kLongestProvider ||
+        ((kProviderInitials[domain.size()] >> (static_cast<unsigned char>(domain[0]) % 64)) & 1) == 0)
+        return false;
+    return kProviderTable.Contains(domain);
+}
 
 std::string_view FixDomain(std::string_view domain, std::string& buffer, bool provider) {
     if (provider) return domain;  // a provider stays as it is
-    const std::size_t dot = domain.rfind('.');
-    const std::string_view top = domain.substr(dot + 1);
-    if (top.size() == 3 || top.size() == 4) {
-        const std::uint32_t packed = Packed(top);
+    // A top-level label of three or four bytes, found from the end: no typo
+    // holds a dot.
+    std::size_t dot = std::string_view::npos;
+    if (domain.size() >= 5 && domain[domain.size() - 4] == '.')
+        dot = domain.size() - 4;
+    else if (domain.size() >= 6 && domain[domain.size() - 5] == '.')
+        dot = domain.size() - 5;
+    if (dot != std::string_view::npos) {
+        const std::uint32_t packed = Packed(domain.substr(dot + 1));
         for (const TopLevelFix& fix : kTopLevelFixes) {
             if (packed != fix.typo) continue;
             buffer.assign(domain.substr(0, dot + 1));
@@ -274,7 +372,7 @@ std::string_view FixDomain(std::string_view domain, std::string& buffer, bool pr
         }
     }
     const std::size_t n = domain.size();
-    if (n > kLongestProvider + 1 || n < 2) return domain;
+    if (n > kLongestProvider + 1 || !MayBeNearTarget(domain)) return domain;
     const std::uint64_t bits = ByteBits(domain);
     const Candidate* found = nullptr;
     const std::size_t end = n + 2 < kFirstOfLength.size() ? kFirstOfLength[n + 2] : kCandidates.size();
@@ -288,11 +386,17 @@ std::string_view FixDomain(std::string_view domain, std::string& buffer, bool pr
 }
 
 bool IsRoleMailbox(std::string_view local) noexcept {
-    std::size_t n = 0;
-    while (n < local.size() && local[n] != '+') ++n;
-    if (n >= kFirstRoleOfLength.size() - 1) return false;
+    // The first three bytes turn most local parts away before the "+" is looked for.
+    if (local.size() < kRoles.front().size()) return false;
+    const std::size_t prefix = RolePrefixBit(local);
+    if (((kRolePrefixes[prefix / 64] >> (prefix % 64)) & 1) == 0) return false;
     const unsigned initial = static_cast<unsigned char>(local[0] | 0x20) - 'a';
-    if (initial >= 26 || (kRoleInitials[n] & (std::uint32_t{1} << initial)) == 0) return false;
+    if (initial >= 26) return false;
+    const std::size_t most = std::min(local.size(), kFirstRoleOfLength.size() - 1);
+    std::size_t n = 0;
+    while (n < most && local[n] != '+') ++n;
+    if (n >= kFirstRoleOfLength.size() - 1) return false;
+    if ((kRoleInitials[n] & (std::uint32_t{1} << initial)) == 0) return false;
     const std::string_view name = local.substr(0, n);
     for (std::size_t i = kFirstRoleOfLength[n]; i < kFirstRoleOfLength[n + 1]; ++i)
         if (EqualNoCase(name, kRoles[i])) return true;

@@ -229,6 +229,10 @@ CleanedLine TLineCleaner::Finish(std::string_view text, std::size_t at, std::str
     // fixing nor a look in the shipped set (which holds no provider, nor a
     // domain a provider lies under).
     bool provider = (options_.fixDomains || shipped_) && detail::IsMailProvider(domain);
+    // The shipped set is too large for the nearest cache: its first read
+    // is started now, to arrive while the domain is fixed and the local
+    // part looked at.
+    if (shipped_ && !provider) shipped_->Prefetch(domain);
     if (options_.fixDomains && !provider) {
         const std::string_view fixed = detail::FixDomain(domain, fixed_, false);
         if (fixed != domain) {

@@ -29,7 +29,8 @@ inline __m128i InRange(__m128i v, char lo, char hi) noexcept {
 }
 
 // The first `blocks` blocks of 16 bytes.
-Masks Classify(const char* p, unsigned blocks) noexcept {
+template <unsigned blocks>
+Masks Classify(const char* p) noexcept {
     Masks m;
     for (unsigned k = 0; k < blocks; ++k) {
         const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * k));
@@ -48,7 +49,8 @@ Masks Classify(const char* p, unsigned blocks) noexcept {
     return m;
 }
 #else
-Masks Classify(const char* p, unsigned blocks) noexcept {
+template <unsigned blocks>
+Masks Classify(const char* p) noexcept {
     Masks m;
     for (unsigned i = 0; i < 16 * blocks; ++i) {
         const char c = p[i];
@@ -74,7 +76,9 @@ inline std::uint64_t Range(std::size_t from, std::size_t to) noexcept {
 
 bool ReadQuickAddress(const char* p, std::size_t len, QuickAddress& out) noexcept {
     if (len < 5 || len >= kQuickBytes) return false;
-    const Masks m = Classify(p, static_cast<unsigned>(len / 16 + 1));
+    // Two sizes only, so that the branch is mostly foreseen: most lines
+    // are shorter than 32 bytes.
+    const Masks m = len < 32 ? Classify<2>(p) : Classify<4>(p);
     const std::uint64_t all = Range(0, len);
     const std::uint64_t at = m.at & all;
     if (at == 0 || (at & (at - 1)) != 0) return false;

@@ -49,6 +49,9 @@ public:
     // Whether the domain (in normal form) or a domain it lies under is in
     // the set.
     bool Covers(std::string_view domain) const noexcept;
+    // Asks the processor to fetch what Covers(domain) reads first, so that
+    // it arrives while other work is done.
+    void Prefetch(std::string_view domain) const noexcept;
 
 private:
     void Index(std::span<const std::string_view> except = {});
@@ -58,8 +61,8 @@ private:
     std::vector<char> owned_;  // FromList's text (a move keeps its bytes where they are)
     std::string_view text_;  // the domains, each followed by LF
     std::vector<std::uint64_t> slots_;  // hash bits and offset (DomainSet.cpp)
-    std::vector<std::uint64_t> filter_;  // one bit of each domain's hash, set
-    std::uint64_t filterMask_ = 0;
+    std::vector<std::uint64_t> filter_;  // two bits of each domain's hash, set, in one word
+    std::uint64_t filterMask_ = 0;  // the filter's words less one
     std::uint64_t mask_ = 0;
     std::size_t count_ = 0;
 };
