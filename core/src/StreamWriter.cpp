@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "quillon/core/Errors.h"
+#include "quillon/core/LineScan.h"
 #include "quillon/core/TempFileMaker.h"
 #include "quillon/core/WriteAll.h"
 
@@ -24,24 +25,6 @@ public:
     TWritingScope(const TWritingScope&) = delete;
     TWritingScope& operator=(const TWritingScope&) = delete;
 };
-
-// Line ends among the n bytes at p, eight bytes at a time.
-std::uint64_t CountLineEnds(const char* p, std::size_t n) noexcept {
-    std::uint64_t count = 0;
-    std::size_t i = 0;
-    constexpr std::uint64_t kOnes = 0x0101010101010101ull, kHigh = 0x8080808080808080ull;
-    for (; i + 8 <= n; i += 8) {
-        std::uint64_t w;
-        std::memcpy(&w, p + i, 8);
-        const std::uint64_t x = w ^ (kOnes * '\n');
-        // A byte of x is 0 where a line end stands; exact, no false bits.
-        const std::uint64_t zero = ~(((x & ~kHigh) + ~kHigh) | x | ~kHigh);
-        // One bit a zero byte, summed into the top byte (no popcnt needed).
-        count += ((zero >> 7) * kOnes) >> 56;
-    }
-    for (; i < n; ++i) count += p[i] == '\n';
-    return count;
-}
 
 }  // namespace
 
@@ -102,7 +85,7 @@ void TStreamWriter::Out(const char* p, std::size_t n) {
     const TWriteOutcome out = WriteAll(fd_, {p, n});
     out_ += out.written;
     if (bytesInto_) *bytesInto_ += out.written;
-    if (linesInto_) *linesInto_ += CountLineEnds(p, out.written);
+    if (linesInto_) *linesInto_ += CountLineFeeds(p, out.written);
     if (out.error != 0) Fail(out.error);
 }
 

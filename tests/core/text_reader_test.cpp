@@ -179,4 +179,31 @@ TEST(CompleteLinesEnd, AgreesWithAByteLoop) {
     }
 }
 
+// The chunk-wide scans (16 bytes at a time, counts summed before a lane
+// overflows) against a byte loop, on texts long enough to pass 255 rounds
+// of a lane and with a CR or NUL at any place.
+TEST(LfOnlyLines, AgreesWithAByteLoop) {
+    std::mt19937 rng(29);
+    for (int round = 0; round < 400; ++round) {
+        std::string text(rng() % (round < 300 ? 100 : 9000), 'x');
+        const unsigned oddOnes = round % 3 == 0 ? 1 : 0;  // a CR or NUL somewhere in a third of them
+        for (char& c : text) c = rng() % 9 == 0 ? '\n' : 'x';
+        if (oddOnes && !text.empty()) text[rng() % text.size()] = rng() % 2 ? '\r' : '\0';
+        if (rng() % 4 != 0) text += '\n';
+        std::uint64_t lf = 0;
+        bool odd = false;
+        for (char c : text) {
+            lf += c == '\n';
+            odd = odd || c == '\r' || c == '\0';
+        }
+        ASSERT_EQ(CountLineFeeds(text.data(), text.size()), lf) << round;
+        const std::optional<std::uint64_t> lines = LfOnlyLines(text);
+        if (odd || text.empty() || text.back() != '\n') {
+            ASSERT_FALSE(lines) << round;
+        } else {
+            ASSERT_EQ(lines, lf) << round;
+        }
+    }
+}
+
 }  // namespace

@@ -92,6 +92,13 @@ public:
         Flush();
         writer_->WriteLine(line);
     }
+    // Whole lines in their written form, `lines` of them, after the
+    // pending run.
+    void Lines(std::string_view bytes, std::uint64_t lines) {
+        Flush();
+        writer_->Write(bytes);
+        lines_ += lines;
+    }
     // Writes the pending run; call before the read buffer is reused.
     void Flush() {
         if (runBegin_ != runEnd_) writer_->Write(std::string_view(runBegin_, static_cast<std::size_t>(runEnd_ - runBegin_)));
@@ -114,6 +121,7 @@ struct WritingSink {
     PassThroughWriter out;
     void ChunkStart(std::string_view, const TTextReader&) {}
     void ChunkEnd() { out.Flush(); }
+    void WholeChunk(std::string_view chunk, std::uint64_t lines) { out.Lines(chunk, lines); }
 };
 
 // A source sink of a filter: the lines it keeps go to the output, the

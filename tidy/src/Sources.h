@@ -97,7 +97,11 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
             sink.SourceStart(state == SourceState::StandardInput ? kStandardInput : std::string_view(source));
         file->SetAbort(ctx.CancelFlag());
         if (ctx.HasIdleWork()) file->SetOnIdle([&ctx] { ctx.OnSourceIdle(); });
-        TTextReader reader(*file, Sink::kBlocks, TTextReader::kDefaultStep, blockLimit);
+        // A sink that reuses one buffer reads in steps of 1 MiB: fewer fresh
+        // pages to clear than 8 MiB ones, and the system calls are as few.
+        constexpr std::size_t kStep = Sink::kBlocks == TTextReader::Blocks::Reuse ? std::size_t{1} << 20
+                                                                                    : TTextReader::kDefaultStep;
+        TTextReader reader(*file, Sink::kBlocks, kStep, blockLimit);
         std::uint64_t j = 0;
         std::uint64_t nextPump = 0;  // the next per-file index that pumps
         auto onLine = [&](std::string_view line, std::string_view raw) {
@@ -115,6 +119,21 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
         while (reader.Next(chunk)) {
             ctx.CheckCancel();
             ctx.ReportBytes(bytesBefore + file->BytesRead());
+            // A sink that writes every line as read takes a chunk of lines
+            // already in their written form whole (no callback a line);
+            // where a caller pumps at every 2000th line, lines go one by one.
+            if constexpr (requires { sink.WholeChunk(chunk, std::uint64_t{0}); }) {
+                if (lf && !ctx.Request().pump) {
+                    if (const std::optional<std::uint64_t> lines = LfOnlyLines(chunk)) {
+                        sink.WholeChunk(chunk, *lines);
+                        result.linesRead += *lines;
+                        j += *lines;
+                        nextPump = (j + kPumpEvery - 1) / kPumpEvery * kPumpEvery;
+                        ctx.ReportLines(result.linesRead);
+                        continue;
+                    }
+                }
+            }
             sink.ChunkStart(chunk, reader);
             const std::size_t nul = lf ? WalkLines<LineEnd::Lf>(chunk, onLine) : WalkLines<LineEnd::CrLf>(chunk, onLine);
             sink.ChunkEnd();

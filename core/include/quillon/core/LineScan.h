@@ -4,6 +4,7 @@
 // line break makes no empty last line.
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "quillon/core/LineEnd.h"
@@ -63,6 +64,14 @@ template <class F>
 void ForEachLine(std::string_view text, F&& f) {
     WalkLines(text, [&f](std::string_view line, std::string_view) { f(line); });
 }
+
+// The LF bytes among the n bytes at p.
+std::uint64_t CountLineFeeds(const char* p, std::size_t n) noexcept;
+
+// The lines of `text` when every one of them ends with a lone LF (no CR,
+// no NUL anywhere, and the text ends with its LF): then the text is its
+// lines in their LF-written form, byte for byte. nullopt otherwise.
+std::optional<std::uint64_t> LfOnlyLines(std::string_view text) noexcept;
 
 // Where the complete lines of a chunk of a longer text end: just after its
 // last LF or NUL, or after its last CR unless that CR is the chunk's last
