@@ -125,7 +125,7 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 # half of sort's time, and the budget plus 32 MiB.
 time_target() {
   case $1 in
-    group|sort|dedupe) if [ -n "$memory" ]; then echo 0.5; else echo 0.15; fi ;;
+    group|sort|dedupe) if [ -n "$memory" ]; then echo 0.5; else echo 0.12; fi ;;
     merge) echo 4 ;;
     split) echo 1.5 ;;
     exclude) echo 0.2 ;;

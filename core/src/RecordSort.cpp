@@ -79,8 +79,11 @@ private:
     // The abort flag is read once per kPollEvery steps of work (a step
     // being a record read or moved): some tenths of a millisecond.
     static constexpr std::uint32_t kPollEvery = 1u << 16;
-    void Tick() {
-        if (--untilPoll_ != 0) return;
+    void Tick(std::uint32_t steps = 1) {
+        if (untilPoll_ > steps) {
+            untilPoll_ -= steps;
+            return;
+        }
         untilPoll_ = kPollEvery;
         if (abort_ && abort_->load(std::memory_order_relaxed)) throw EAbort();
         ReportPlaced();
@@ -138,13 +141,27 @@ private:
                     Tick();
                 }
             }
+            // Key bytes that every line shares are passed over at once (a
+            // domain shared by millions of lines), up to a zero byte, which
+            // may be the end of some lines.
+            const std::uint64_t k0 = keys_[a];
+            std::uint64_t diff = 0;
+            for (std::size_t i = a; i < b;) {
+                const std::size_t end = std::min<std::size_t>(b, i + kPollEvery);
+                Tick(static_cast<std::uint32_t>(end - i));
+                for (; i < end; ++i) diff |= keys_[i] ^ k0;
+            }
+            const unsigned shared = diff == 0 ? 8 : static_cast<unsigned>(__builtin_clzll(diff)) / 8;
+            while (byte < shared && (tags || ((k0 >> (56 - 8 * byte)) & 0xFF) != 0)) ++byte;
+            if (byte == 8) continue;
             const unsigned shift = 56 - 8 * byte;
             std::size_t count[256] = {};
-            for (std::size_t i = a; i < b; ++i) {
-                ++count[(keys_[i] >> shift) & 0xFF];
-                Tick();
+            for (std::size_t i = a; i < b;) {
+                const std::size_t end = std::min<std::size_t>(b, i + kPollEvery);
+                Tick(static_cast<std::uint32_t>(end - i));
+                for (; i < end; ++i) ++count[(keys_[i] >> shift) & 0xFF];
             }
-            const unsigned first = (keys_[a] >> shift) & 0xFF;
+            const unsigned first = (k0 >> shift) & 0xFF;
             if (count[first] == b - a) {  // one byte value: nothing moves
                 if (first == 0 && !tags) a = SplitEnded(a, b, depth + byte);
                 ++byte;

@@ -119,6 +119,35 @@ TEST(KeepOrderEdges, TheSetOfLinesSeenGrowsAndKeepsEveryLine) {
     EXPECT_FALSE(set.Contains("line1@x "));
 }
 
+// The compact set of dedupe --keep-order: slots that pack address, length
+// and hash bits, and a set of their own for long lines. Views of one buffer
+// share their address and differ in length only; lines of 254, 255 and
+// more bytes lie on both sides of the packed length.
+TEST(KeepOrderEdges, TheCompactSetTellsLinesApartByLengthAndKeepsLongOnes) {
+    tidy::RunRequest request;
+    tidy::RunResult result;
+    tidy::detail::RunContext ctx(request, result);
+    tidy::detail::CompactLineSet set(ctx);
+    std::string bytes;
+    for (int i = 0; i < 400; ++i) bytes += static_cast<char>('a' + i % 26);
+    const auto upperOf = [](std::string s) {
+        std::transform(s.begin(), s.end(), s.begin(), [](char c) { return static_cast<char>(std::toupper(c)); });
+        return s;
+    };
+    const std::string upper = upperOf(bytes);
+    const std::vector<std::size_t> lengths = {0, 1, 7, 8, 9, 253, 254, 255, 256, 300, 400};
+    for (std::size_t n : lengths) EXPECT_TRUE(set.Insert(std::string_view(bytes).substr(0, n))) << n;
+    for (std::size_t n : lengths) EXPECT_FALSE(set.Insert(std::string_view(upper).substr(0, n))) << n;
+    EXPECT_TRUE(set.Insert(std::string_view(bytes).substr(0, 10)));
+    EXPECT_TRUE(set.Insert(std::string_view(bytes).substr(1, 300)));
+    // Grown many times, every line still found.
+    std::vector<std::string> lines;
+    for (int i = 0; i < 100000; ++i) lines.push_back("line" + std::to_string(i) + "@x");
+    for (const auto& l : lines) EXPECT_TRUE(set.Insert(l)) << l;
+    for (const auto& l : lines) EXPECT_FALSE(set.Insert(upperOf(l))) << l;
+    for (std::size_t n : lengths) EXPECT_FALSE(set.Insert(std::string_view(bytes).substr(0, n))) << n;
+}
+
 TEST(KeepOrderEdges, BlanksCountAndCaseDoesNot) {
     TempDir d;
     const auto a = d.Write("a.txt", "a@x\r\n a@x\r\nA@X\r\n\r\n\r\nb@y\rB@Y");

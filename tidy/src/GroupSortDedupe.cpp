@@ -67,19 +67,34 @@ void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::
 // (Cut). The memory the lines hold is counted against the budget;
 // before it would go over, the lines held so far are sorted and spilled as
 // a part, and the list starts again empty.
+//
+// A key that is a part of its line (group's domain) is found once, while the
+// line is read and in the cache: the record then views the key alone, so
+// that the sort orders whole records and never searches a line that has
+// left the cache, and the key's offset in its line waits, by the line's tag,
+// until the sort has put it in place (Widen).
 class HoldingSink : public LineSink {
 public:
     static constexpr TTextReader::Blocks kBlocks = TTextReader::Blocks::Keep;
 
     HoldingSink(RunContext& ctx, TStringList& list, TStringList::KeyFn key, std::uint64_t bytes,
                 const MemoryPlan& plan, SpilledParts& parts)
-        : ctx_(ctx), list_(list), key_(key), limit_(plan.HoldLimit()), readBlock_(plan.readBlock), parts_(parts) {
+        : ctx_(ctx),
+          list_(list),
+          key_(key),
+          narrow_(key != &TStringList::WholeLine),
+          limit_(plan.HoldLimit()),
+          readBlock_(plan.readBlock),
+          parts_(parts) {
         histogram_.assign(std::size_t{1} << 16, 0);
         // Room for a line every 8 bytes, or as many as the budget holds:
         // pages of records that are never filled are never touched, so
         // they cost no memory, and the list is not copied as it grows
         // (for lines of 8 bytes or more).
-        list_.Reserve(static_cast<std::size_t>(std::min(bytes / 8, limit_ / (kRecordBytes + kKeyBytes)) + 16));
+        const std::size_t room =
+            static_cast<std::size_t>(std::min(bytes / 8, limit_ / (kRecordBytes + kKeyBytes)) + 16);
+        list_.Reserve(room);
+        if (narrow_) offsets_.reserve(room);
     }
 
     // Read blocks hold at most this (less their padding), so that a part
@@ -95,8 +110,39 @@ public:
         if (line.size() > 0xFFFFFFFFu) throw EReadError(reader_->Path(), std::string("a line is longer than 4 GiB"));
         const std::size_t n = list_.Count();
         if (Held(n + 1) > limit_ || n == kMaxPartLines || (n == list_.Capacity() && !Grow())) Spill();
-        list_.AppendView(line, static_cast<std::int32_t>(static_cast<std::uint32_t>(list_.Count())));
-        ++histogram_[Prefix(line)];
+        const std::uint32_t tag = static_cast<std::uint32_t>(list_.Count());
+        std::string_view kept = line;
+        if (narrow_) {
+            kept = key_(line);  // a view that ends where the line ends
+            const std::size_t offset = static_cast<std::size_t>(kept.data() - line.data());
+            // An empty key's record views no bytes of its line.
+            if (offset < kLongOffset && (!kept.empty() || line.empty())) {
+                offsets_.push_back(static_cast<std::uint8_t>(offset));
+            } else {
+                offsets_.push_back(kLongOffset);
+                wholeLines_.push_back({tag, line});
+            }
+        }
+        list_.AppendView(kept, static_cast<std::int32_t>(tag));
+        ++histogram_[Prefix(kept)];
+    }
+
+    // Makes the records of [first, last) view their whole lines again.
+    void Widen(std::size_t first, std::size_t last) const {
+        if (!narrow_) return;
+        list_.EditRecords(first, last, [this](TStringList::Line& line) {
+            const std::uint32_t tag = static_cast<std::uint32_t>(line.tag);
+            const std::uint32_t offset = offsets_[tag];
+            if (offset != kLongOffset) {
+                line.data -= offset;
+                line.len += offset;
+                return;
+            }
+            const auto whole = std::lower_bound(wholeLines_.begin(), wholeLines_.end(), tag,
+                                                [](const WholeLine& w, std::uint32_t t) { return w.tag < t; });
+            line.data = whole->line.data();
+            line.len = static_cast<std::uint32_t>(whole->line.size());
+        });
     }
 
     // Sorts the lines held and writes them out as the next part; the list
@@ -114,6 +160,8 @@ public:
         parts_.Add(ctx_, list_);
         touched_ = std::max(touched_, n);
         list_.Clear();
+        offsets_.clear();
+        wholeLines_.clear();
         std::fill(histogram_.begin(), histogram_.end(), 0);
         lastBlock_.reset();
         blockBytes_ = 0;
@@ -163,10 +211,11 @@ public:
     }
 
 private:
-    // The first two folded bytes of the key, zero-padded like FoldedPrefix:
-    // a line that sorts before another never has a greater prefix.
-    std::uint32_t Prefix(std::string_view line) const noexcept {
-        return static_cast<std::uint32_t>(cmp::FoldedPrefix(key_(line)) >> 48);
+    // The first two folded bytes of a record's key (the record itself),
+    // zero-padded like FoldedPrefix: a line that sorts before another never
+    // has a greater prefix.
+    static std::uint32_t Prefix(std::string_view key) noexcept {
+        return static_cast<std::uint32_t>(cmp::FoldedPrefix(key) >> 48);
     }
 
     void Keep(const TTextReader& reader) {
@@ -176,9 +225,10 @@ private:
     }
 
     // The memory held with `lines` lines: their blocks, the records touched
-    // so far (a cleared list keeps its pages) and the keys of their sort.
+    // so far (a cleared list keeps its pages), the keys of their sort and
+    // the offsets of narrowed records.
     std::uint64_t Held(std::size_t lines) const noexcept {
-        return blockBytes_ + std::max(lines, touched_) * kRecordBytes + lines * kKeyBytes;
+        return blockBytes_ + std::max(lines, touched_) * kRecordBytes + lines * (kKeyBytes + (narrow_ ? 1 : 0));
     }
 
     // A full list of records grows to twice its size when the budget
@@ -193,9 +243,18 @@ private:
         return true;
     }
 
+    // The offset of a key at this offset or further, or of an empty key:
+    // the line waits whole in wholeLines_.
+    static constexpr std::uint8_t kLongOffset = 0xFF;
+    struct WholeLine {
+        std::uint32_t tag;
+        std::string_view line;
+    };
+
     RunContext& ctx_;
     TStringList& list_;
     TStringList::KeyFn key_;
+    const bool narrow_;  // the records view their keys
     const std::uint64_t limit_;
     const std::size_t readBlock_;
     SpilledParts& parts_;
@@ -204,6 +263,8 @@ private:
     std::uint64_t blockBytes_ = 0;  // the blocks the list keeps alive
     std::size_t touched_ = 0;       // records of an earlier part still in memory
     std::vector<std::uint32_t> histogram_;  // lines per prefix
+    std::vector<std::uint8_t> offsets_;     // of the key in each line, by tag
+    std::vector<WholeLine> wholeLines_;     // tags ascending
 };
 
 TStringList::KeyFn SortKey(Treatment treatment) {
@@ -220,11 +281,14 @@ constexpr std::size_t kPieces = 16;
 // their tags. The result is the same as one sort of the whole list.
 // Sorts the lines held; `placed`, when given, counts the lines as they
 // reach their place.
+// The records view their keys while they are sorted (HoldingSink), and
+// their whole lines again once sorted.
 void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::atomic<std::uint64_t>* placed) {
-    const TStringList::KeyFn key = SortKey(ctx.Request().treatment);
+    const TStringList::KeyFn key = &TStringList::WholeLine;
     const std::size_t count = list.Count();
     if (count < kSplitFrom) {
         list.SortRange(0, count, key, ctx.CancelFlag(), TEqualOrder::ByTag, nullptr, placed);
+        sink.Widen(0, count);
         return;
     }
     const std::vector<std::size_t> ends = sink.Cut(ctx, kPieces);
@@ -232,10 +296,12 @@ void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::
     std::size_t longest = 0;
     for (std::size_t p = 0; p < ends.size(); ++p) {
         const std::size_t first = p == 0 ? 0 : ends[p - 1];
-        if (ends[p] - first > 1)
+        if (ends[p] - first > 1) {
             pieces.emplace_back(first, ends[p]);
-        else if (placed)
-            placed->fetch_add(ends[p] - first, std::memory_order_relaxed);  // a piece of one line is in place
+        } else {  // a piece of one line is in place
+            sink.Widen(first, ends[p]);
+            if (placed) placed->fetch_add(ends[p] - first, std::memory_order_relaxed);
+        }
         longest = std::max(longest, ends[p] - first);
     }
     std::sort(pieces.begin(), pieces.end(),
@@ -243,9 +309,11 @@ void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::
     std::atomic<std::size_t> next{0};
     const auto sortPieces = [&] {
         const std::shared_ptr<char> keys = AllocateBlock(longest * sizeof(std::uint64_t));
-        for (std::size_t i; (i = next.fetch_add(1)) < pieces.size();)
+        for (std::size_t i; (i = next.fetch_add(1)) < pieces.size();) {
             list.SortRange(pieces[i].first, pieces[i].second, key, ctx.CancelFlag(), TEqualOrder::ByTag,
                            reinterpret_cast<std::uint64_t*>(keys.get()), placed);
+            sink.Widen(pieces[i].first, pieces[i].second);
+        }
     };
     std::exception_ptr failed;
     std::thread helper;

@@ -34,7 +34,7 @@ public:
     // lets those misses overlap.
     void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
         if (i % kCancelEvery == 0) ctx_.CheckCancel();
-        const std::uint64_t h = LineSet::Hash(line);
+        const std::uint64_t h = CompactLineSet::Hash(line);
         seen_.Prefetch(h);
         batch_[waiting_++] = Waiting{line, raw, h};
         if (waiting_ == kBatch) Drain();
@@ -65,7 +65,7 @@ private:
     Waiting batch_[kBatch];
     std::size_t waiting_ = 0;
     FilterSink filter_;
-    LineSet seen_;
+    CompactLineSet seen_;
     std::vector<std::shared_ptr<char>> blocks_;  // what the set views
 };
 

@@ -130,6 +130,12 @@ public:
             if (pred(lines_[i].View())) std::swap(lines_[i], lines_[mid++]);
         return mid;
     }
+    // Lets edit(Line&) change each record of [first, last) in place: its
+    // view, within bytes the list keeps alive, and its tag.
+    template <class Edit>
+    void EditRecords(std::size_t first, std::size_t last, Edit edit) {
+        for (std::size_t i = first; i < last && i < lines_.size(); ++i) edit(lines_[i]);
+    }
     // The key of a sort by whole lines.
     static std::string_view WholeLine(std::string_view line) noexcept { return line; }
     // Adds every line of another list with its tag, sharing its bytes:
