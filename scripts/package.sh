@@ -46,7 +46,7 @@ for path in "${expected[@]}"; do
 done
 
 depends=$(dpkg-deb --field "$deb" Depends)
-for dep in libc6 libstdc++6 libqt6core6 libqt6widgets6 qt6-qpa-plugins \
+for dep in libc6 libstdc++6 libqt6core6 libqt6widgets6 qt6-qpa-plugins zlib1g libbz2-1.0 liblzma5 libzstd1 \
     'fonts-noto-cjk | fonts-wqy-microhei | fonts-arphic-ukai'; do
   grep -qF "$dep" <<<"$depends" || { echo "error: Depends lacks $dep: $depends" >&2; fail=1; }
 done
