@@ -30,10 +30,26 @@ public:
 
 bool TStreamWriter::WriteUnderway() noexcept { return gWriting.load() > 0; }
 
+namespace {
+
+// A pipe holds 64 KiB unless asked for more: the writer and its reader then
+// take turns every 64 KiB, and those switches cost more than the copying.
+// Asked for as much as the writer's buffer (the system may give less, or
+// refuse: the pipe then stays as it was).
+void WidenPipe(int fd, std::size_t bytes) noexcept {
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+    const int now = ::fcntl(fd, F_GETPIPE_SZ);
+    if (now >= 0 && static_cast<std::size_t>(now) < bytes) (void)::fcntl(fd, F_SETPIPE_SZ, static_cast<int>(bytes));
+}
+
+}  // namespace
+
 TStreamWriter::TStreamWriter(int fd, std::string name, std::size_t bufferSize, std::size_t holdInMemory,
                              std::string spillFolder, const std::atomic<bool>* abort)
     : TLineWriter(std::move(name)), fd_(fd), abort_(abort), bufferSize_(bufferSize < 4096 ? 4096 : bufferSize),
       holdInMemory_(holdInMemory), spillFolder_(spillFolder.empty() ? DefaultTempFolder() : std::move(spillFolder)) {
+    WidenPipe(fd_, bufferSize_);
     buf_.Allocate(bufferSize_);
 }
 

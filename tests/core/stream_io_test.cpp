@@ -177,6 +177,23 @@ std::string HoldName(const ::testing::TestParamInfo<HoldCase>& info) { return in
 
 INSTANTIATE_TEST_SUITE_P(All, StreamWriterHolds, ::testing::ValuesIn(kHolds), HoldName);
 
+// A pipe as output is asked to hold a whole buffer of the writer, so that
+// writer and reader do not take turns every 64 KiB; a file is left alone.
+TEST(StreamWriter, APipeIsWidenedToTheBuffer) {
+    Pipe p;
+    ASSERT_EQ(::fcntl(p.w, F_SETPIPE_SZ, 65536), 65536);
+    {
+        TStreamWriter w(p.w, "standard output", std::size_t{256} << 10);
+        EXPECT_GE(::fcntl(p.w, F_GETPIPE_SZ), 256 << 10);
+    }
+    testsupport::TempDir d;
+    const int file = ::open((d / "f").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    ASSERT_GE(file, 0);
+    TStreamWriter w(file, "f", std::size_t{256} << 10);
+    EXPECT_LT(::fcntl(file, F_GETPIPE_SZ), 0);  // still no pipe
+    ::close(file);
+}
+
 TEST(StreamWriter, DiscardWritesNothing) {
     Pipe p;
     {

@@ -624,7 +624,8 @@ class StalledReader : public ::testing::TestWithParam<StalledCase> {};
 TEST_P(StalledReader, TheFirstStopSignalEndsTheWrite) {
     const StalledCase& c = GetParam();
     TempDir d;
-    const std::string source = d.Write("src.txt", Numbered(20000));
+    // More than the 1 MiB a writer asks its pipe to hold.
+    const std::string source = d.Write("src.txt", Numbered(200000));
     int readEnd = -1, writeEnd = -1;
     std::vector<std::string> args{"sort"};
     if (c.fifo) {
@@ -639,19 +640,24 @@ TEST_P(StalledReader, TheFirstStopSignalEndsTheWrite) {
         writeEnd = p[1];
     }
     ASSERT_GE(readEnd, 0);
-    // The smallest pipe: the sorted lines fill it many times over.
-    const int capacity = ::fcntl(readEnd, F_SETPIPE_SZ, 4096);
-    ASSERT_GT(capacity, 0);
+    // A small pipe; the writer widens it (to its buffer, or as far as the
+    // system lets it) before its first byte, and the sorted lines fill it.
+    ASSERT_GT(::fcntl(readEnd, F_SETPIPE_SZ, 4096), 0);
     args.push_back(source);
     const pid_t pid = SpawnCli(args, writeEnd, -1);
     ASSERT_GT(pid, 0);
     if (writeEnd >= 0) ::close(writeEnd);
 
-    // Full: the run is releasing its bytes and waits for the reader.
-    int queued = 0;
+    // Full: the run is releasing its bytes and waits for the reader. The
+    // size is read after the bytes: once any came, it is the widened one.
+    int queued = 0, capacity = -1;
     const auto limit = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-    while ((::ioctl(readEnd, FIONREAD, &queued) != 0 || queued < capacity) && std::chrono::steady_clock::now() < limit)
+    for (;;) {
+        if (::ioctl(readEnd, FIONREAD, &queued) != 0) queued = 0;
+        capacity = ::fcntl(readEnd, F_GETPIPE_SZ);
+        if ((queued > 0 && queued == capacity) || std::chrono::steady_clock::now() >= limit) break;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
     ASSERT_EQ(queued, capacity) << "the pipe never filled";
 
     ::kill(pid, c.sig);
