@@ -29,52 +29,55 @@ std::uint64_t LineBreakMask(const char* p, std::size_t n) noexcept {
     return mask;
 }
 
-std::uint64_t CountLineFeeds(const char* p, std::size_t n) noexcept {
-    std::uint64_t lines = 0;
-    std::size_t i = 0;
-#if defined(__SSE2__)
-    while (i + 16 <= n) {
-        __m128i counts = _mm_setzero_si128();
-        for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
-            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
-            counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-        }
-        const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
-        lines += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
-                 static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    }
-#endif
-    for (; i < n; ++i) lines += p[i] == '\n';
-    return lines;
-}
+namespace {
 
-std::optional<std::uint64_t> LfOnlyLines(std::string_view text) noexcept {
-    if (text.empty() || text.back() != '\n') return std::nullopt;
-    const char* p = text.data();
-    const std::size_t n = text.size();
+// The LF bytes among the n bytes at p. With kLfOnly, also whether a CR or
+// NUL is among them; the count then stops soon after the first one (and
+// is not whole). LFs are counted in byte lanes (a compare gives -1 a
+// hit), summed into the total before a lane could overflow.
+template <bool kLfOnly>
+std::uint64_t ScanLineFeeds(const char* p, std::size_t n, bool& crOrNul) noexcept {
     std::uint64_t lines = 0;
     std::size_t i = 0;
+    crOrNul = false;
 #if defined(__SSE2__)
-    // LFs counted in byte lanes (a compare gives -1 a hit), summed into the
-    // total before a lane could overflow; CR and NUL only noted.
     while (i + 16 <= n) {
-        __m128i counts = _mm_setzero_si128(), bad = _mm_setzero_si128();
+        __m128i counts = _mm_setzero_si128(), odd = _mm_setzero_si128();
         for (int k = 0; k < 255 && i + 16 <= n; ++k, i += 16) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i));
             counts = _mm_sub_epi8(counts, _mm_cmpeq_epi8(v, _mm_set1_epi8('\n')));
-            bad = _mm_or_si128(bad, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
-                                                  _mm_cmpeq_epi8(v, _mm_setzero_si128())));
+            if constexpr (kLfOnly)
+                odd = _mm_or_si128(odd, _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('\r')),
+                                                      _mm_cmpeq_epi8(v, _mm_setzero_si128())));
         }
-        if (_mm_movemask_epi8(bad) != 0) return std::nullopt;
+        if constexpr (kLfOnly) {
+            crOrNul = _mm_movemask_epi8(odd) != 0;
+            if (crOrNul) return lines;
+        }
         const __m128i sums = _mm_sad_epu8(counts, _mm_setzero_si128());
         lines += static_cast<std::uint64_t>(_mm_cvtsi128_si32(sums)) +
                  static_cast<std::uint64_t>(_mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
     }
 #endif
     for (; i < n; ++i) {
-        if (p[i] == '\r' || p[i] == '\0') return std::nullopt;
         lines += p[i] == '\n';
+        if constexpr (kLfOnly) crOrNul = crOrNul || p[i] == '\r' || p[i] == '\0';
     }
+    return lines;
+}
+
+}  // namespace
+
+std::uint64_t CountLineFeeds(const char* p, std::size_t n) noexcept {
+    bool crOrNul = false;
+    return ScanLineFeeds<false>(p, n, crOrNul);
+}
+
+std::optional<std::uint64_t> LfOnlyLines(std::string_view text) noexcept {
+    if (text.empty() || text.back() != '\n') return std::nullopt;
+    bool crOrNul = false;
+    const std::uint64_t lines = ScanLineFeeds<true>(text.data(), text.size(), crOrNul);
+    if (crOrNul) return std::nullopt;
     return lines;
 }
 
