@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,24 +25,21 @@ namespace tidy::detail {
 
 namespace {
 
-// An exclusion file opened as the sources are (ProbeSource); throws
-// EFOpenError with the reason it is not read.
-std::optional<TSourceFile> OpenExclusion(const RunRequest& request, const std::string& path) {
-    std::optional<TSourceFile> file;
+// How an exclusion file is read, looked at as the sources are
+// (ProbeSource): a file or pipe, or standard input. Throws EFOpenError
+// with the reason it is not read.
+SourceState ProbeExclusion(const RunRequest& request, const std::string& path) {
     std::string reason;
-    switch (ProbeSource(request, path, reason)) {
-        case SourceState::StandardInput:
-            file.emplace(TSourceFile::FromDescriptor{}, request.standardInput, std::string(kStandardInput));
-            break;
-        case SourceState::Readable:
-            file.emplace(path, request.allowStreams ? TSourceFile::Kinds::RegularOrPipe : TSourceFile::Kinds::Regular);
-            break;
-        case SourceState::Blank:
-            throw EFOpenError(path, ENOENT);
-        case SourceState::Skipped:
-            throw EFOpenError(path, reason);
-    }
-    return file;
+    const SourceState state = ProbeSource(request, path, reason);
+    if (state == SourceState::Blank) throw EFOpenError(path, ENOENT);
+    if (state == SourceState::Skipped) throw EFOpenError(path, reason);
+    return state;
+}
+
+TSourceFile OpenExclusion(const RunRequest& request, const std::string& path, SourceState state) {
+    if (state == SourceState::StandardInput)
+        return TSourceFile(TSourceFile::FromDescriptor{}, request.standardInput, std::string(kStandardInput));
+    return TSourceFile(path, request.allowStreams ? TSourceFile::Kinds::RegularOrPipe : TSourceFile::Kinds::Regular);
 }
 
 // The lines of the exclusion file, as views into its bytes, in a LineSet
@@ -53,8 +49,9 @@ class ExclusionSet {
 public:
     // Throws EFOpenError when a file cannot be opened, EReadError when
     // reading it fails.
-    ExclusionSet(const RunRequest& request, const std::vector<std::string>& paths, const RunContext& ctx)
-        : texts_(ReadTexts(request, paths, ctx)), set_(ctx, LineCount(texts_)) {
+    ExclusionSet(const RunRequest& request, const std::vector<std::string>& paths,
+                 const std::vector<SourceState>& states, const RunContext& ctx)
+        : texts_(ReadTexts(request, paths, states, ctx)), set_(ctx, LineCount(texts_)) {
         std::uint64_t i = 0;
         for (const TFileText& text : texts_)
             for (std::string_view c : text.chunks)
@@ -68,11 +65,11 @@ public:
 
 private:
     static std::vector<TFileText> ReadTexts(const RunRequest& request, const std::vector<std::string>& paths,
-                                            const RunContext& ctx) {
+                                            const std::vector<SourceState>& states, const RunContext& ctx) {
         std::vector<TFileText> texts;
-        for (const std::string& path : paths) {
-            std::optional<TSourceFile> file = OpenExclusion(request, path);
-            texts.push_back(ReadFileText(*file, ctx.CancelFlag()));
+        for (std::size_t i = 0; i < paths.size(); ++i) {
+            TSourceFile file = OpenExclusion(request, paths[i], states[i]);
+            texts.push_back(ReadFileText(file, ctx.CancelFlag()));
         }
         return texts;
     }
@@ -103,17 +100,10 @@ void RunExclude(RunContext& ctx) {
     // and opened only when it is a regular file, or where streams are
     // allowed a pipe or standard input.
     std::unique_ptr<ExclusionSet> exclusion;
-    for (const std::string& path : paths) {
-        std::string reason;
-        const SourceState state = ProbeSource(request, path, reason);
-        if (state == SourceState::Skipped || state == SourceState::Blank) {
-            ctx.Fail(RunStatus::ExclusionUnreadable,
-                     state == SourceState::Blank ? EFOpenError(path, ENOENT) : EFOpenError(path, reason));
-            return;
-        }
-    }
     try {
-        exclusion = std::make_unique<ExclusionSet>(request, paths, ctx);
+        std::vector<SourceState> states;
+        for (const std::string& path : paths) states.push_back(ProbeExclusion(request, path));
+        exclusion = std::make_unique<ExclusionSet>(request, paths, states, ctx);
     } catch (const EFileError& e) {
         ctx.Fail(RunStatus::ExclusionUnreadable, e);
         return;
