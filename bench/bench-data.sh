@@ -1,8 +1,12 @@
 # The benchmarks' generated data, and the one place that finds the address
 # generator: $QUILLON_GEN_ADDRESSES when set, else gen_addresses.py among
-# the shared tools beside the repository (<repo>/../shared/tools).
+# the shared tools beside the repository (<repo>/../shared/tools); and the
+# one place that finds the quillon-cli they measure.
 #
 # Sourced by the benchmark scripts:
+#   bench_cli                        sets $cli: $QUILLON_CLI when set, else the
+#                                    release build's, built when missing; or
+#                                    fails naming where it looked
 #   bench_generator                  sets $gen, or fails naming where it looked
 #   bench_list FILE LINES SEED [lf]  generates FILE once (with lf, every line
 #                                    ends with LF)
@@ -13,6 +17,17 @@
 #   bench-data.sh list FILE LINES SEED [lf]
 
 bench_repo=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+bench_cli() {
+  cli=${QUILLON_CLI:-$bench_repo/build-release/cli/quillon-cli}
+  if [ ! -x "$cli" ] && [ -z "${QUILLON_CLI:-}" ]; then
+    echo "building quillon-cli (preset release) in $bench_repo/build-release" >&2
+    (cd "$bench_repo" && cmake --preset release >/dev/null && cmake --build --preset release --target quillon-cli >/dev/null)
+  fi
+  [ -x "$cli" ] && return 0
+  echo "quillon-cli not found: $cli" >&2
+  return 1
+}
 
 bench_generator() {
   if [ -n "${QUILLON_GEN_ADDRESSES:-}" ]; then

@@ -26,11 +26,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
 lines=${LINES:-10000000}
 runs=${RUNS:-5}
 dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
-cli=${QUILLON_CLI:-$repo/build-release/cli/quillon-cli}
 timebin=/usr/bin/time
 export LC_ALL=C
 
@@ -38,14 +36,7 @@ die() { echo "compare.sh: $*" >&2; exit 1; }
 [ -x "$timebin" ] || die "$timebin is missing (Debian package 'time')"
 . "$here/bench-data.sh"
 bench_generator || exit 1
-
-if [ ! -x "$cli" ]; then
-  if [ -z "${QUILLON_CLI:-}" ]; then
-    echo "building quillon-cli (preset release) in $repo/build-release" >&2
-    (cd "$repo" && cmake --preset release >/dev/null && cmake --build --preset release --target quillon-cli >/dev/null)
-  fi
-  [ -x "$cli" ] || die "quillon-cli not found: $cli"
-fi
+bench_cli || exit 1
 
 bench_data "$dir" "$lines"
 memory=${MEMORY:-}

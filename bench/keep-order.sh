@@ -15,21 +15,15 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
 lines=${LINES:-10000000}
 runs=${RUNS:-3}
 dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
-cli=${QUILLON_CLI:-$repo/build-release/cli/quillon-cli}
 export LC_ALL=C
 
-if [ ! -x "$cli" ] && [ -z "${QUILLON_CLI:-}" ]; then
-  echo "building quillon-cli (preset release) in $repo/build-release" >&2
-  (cd "$repo" && cmake --preset release >/dev/null && cmake --build --preset release --target quillon-cli >/dev/null)
-fi
-[ -x "$cli" ] || { echo "keep-order.sh: quillon-cli not found: $cli" >&2; exit 1; }
 command -v farm-bench >/dev/null || { echo "keep-order.sh: farm-bench is missing" >&2; exit 1; }
 
 . "$here/bench-data.sh"
+bench_cli || exit 1
 bench_generator || exit 1
 bench_data "$dir" "$lines"
 work=$dir/keep-order

@@ -18,11 +18,9 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
 lines=${LINES:-10000000}
 runs=${RUNS:-5}
 dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
-cli=${QUILLON_CLI:-$repo/build-release/cli/quillon-cli}
 timebin=/usr/bin/time
 export LC_ALL=C
 
@@ -30,12 +28,7 @@ die() { echo "pipes.sh: $*" >&2; exit 1; }
 [ -x "$timebin" ] || die "$timebin is missing (Debian package 'time')"
 . "$here/bench-data.sh"
 bench_generator || exit 1
-if [ ! -x "$cli" ]; then
-  [ -z "${QUILLON_CLI:-}" ] || die "quillon-cli not found: $cli"
-  echo "building quillon-cli (preset release) in $repo/build-release" >&2
-  (cd "$repo" && cmake --preset release >/dev/null && cmake --build --preset release --target quillon-cli >/dev/null)
-  [ -x "$cli" ] || die "quillon-cli not found: $cli"
-fi
+bench_cli || exit 1
 
 mkdir -p "$dir"
 input=$dir/input-$lines-7-lf.txt

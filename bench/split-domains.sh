@@ -19,18 +19,13 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
-repo=$(cd "$here/.." && pwd)
 sizes=${DOMAINS:-10000 40000 100000}
 runs=${RUNS:-3}
 dir=${QUILLON_BENCH_DIR:-${TMPDIR:-/tmp}/quillon-bench}
-cli=${QUILLON_CLI:-$repo/build-release/cli/quillon-cli}
 export LC_ALL=C
 
-if [ ! -x "$cli" ] && [ -z "${QUILLON_CLI:-}" ]; then
-  echo "building quillon-cli (preset release) in $repo/build-release" >&2
-  (cd "$repo" && cmake --preset release >/dev/null && cmake --build --preset release --target quillon-cli >/dev/null)
-fi
-[ -x "$cli" ] || { echo "split-domains.sh: quillon-cli not found: $cli" >&2; exit 1; }
+. "$here/bench-data.sh"
+bench_cli || exit 1
 
 work=$dir/split-domains
 mkdir -p "$work"
