@@ -32,19 +32,10 @@ QStringList Entries(const QString& dir) {
 // request it was given and then says it started.
 tidy::RunRequest gSeen;
 std::atomic<bool> gStarted{false};
-tidy::RunResult RunUntilCancelled(const tidy::RunRequest& request) {
+tidy::RunResult KeepAndRunUntilCancelled(const tidy::RunRequest& request) {
     gSeen = request;
     gStarted.store(true);
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        if (request.cancel && request.cancel->load()) {
-            tidy::RunResult r;
-            r.status = tidy::RunStatus::Cancelled;
-            return r;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return {};
+    return RunUntilCancelled(request);
 }
 
 const QByteArray kMessy =
@@ -399,7 +390,7 @@ void TMorePageTest::olderSettingsFile() {
 // page shows it there again.
 void TMorePageTest::busyIndicatorOnThisPage() {
     TWindowFixture f;
-    TToolsFrm& frm = f.Open(TBrowserMode::Absent, &RunUntilCancelled);
+    TToolsFrm& frm = f.Open(TBrowserMode::Absent, &KeepAndRunUntilCancelled);
     frm.activateWindow();
     QVERIFY(QTest::qWaitForWindowActive(&frm));
     f.WriteSources();

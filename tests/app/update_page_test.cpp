@@ -20,20 +20,6 @@
 
 namespace {
 
-// A run that lasts until it is cancelled (or ten seconds).
-tidy::RunResult RunUntilCancelled(const tidy::RunRequest& request) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        if (request.cancel && request.cancel->load()) {
-            tidy::RunResult r;
-            r.status = tidy::RunStatus::Cancelled;
-            return r;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return {};
-}
-
 QByteArray Page(const char* title) {
     return QByteArray("<html><head><title>") + title + "</title></head><body>" + title + "</body></html>";
 }

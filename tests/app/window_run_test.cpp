@@ -35,21 +35,6 @@
 
 namespace {
 
-// A run that lasts until it is cancelled (or ten seconds), as a long one
-// would; it reports the treatment it was given.
-tidy::RunResult RunUntilCancelled(const tidy::RunRequest& request) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (std::chrono::steady_clock::now() < end) {
-        if (request.cancel && request.cancel->load()) {
-            tidy::RunResult r;
-            r.status = tidy::RunStatus::Cancelled;
-            return r;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    }
-    return {};
-}
-
 // The errno that every read of a source fails with.
 std::atomic<int> gReadError{0};
 int FailEveryRead(const std::string&, std::uint64_t) { return gReadError.load(); }

@@ -4,6 +4,9 @@
 #include <QLineEdit>
 #include <QTimer>
 
+#include <chrono>
+#include <thread>
+
 #include "quillon/app/SourceMemo.h"
 #include "quillon/core/MessageBoxes.h"
 
@@ -65,6 +68,19 @@ void TWindowFixture::WriteSources() {
 void TWindowFixture::FillPaths(TToolsFrm& window) const {
     window.edtSourceAddr->SetLines({Path("a.txt"), Path("b.txt")});
     window.edtOutAddr->setText(Path("out.txt"));
+}
+
+tidy::RunResult RunUntilCancelled(const tidy::RunRequest& request) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (std::chrono::steady_clock::now() < end) {
+        if (request.cancel && request.cancel->load()) {
+            tidy::RunResult r;
+            r.status = tidy::RunStatus::Cancelled;
+            return r;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return {};
 }
 
 void WriteFile(const QString& path, const QByteArray& bytes) {

@@ -89,6 +89,10 @@ private:
     testsupport::ScopedEnv configHome_;
 };
 
+// A run for the window's run seam that lasts until it is cancelled (or ten
+// seconds), as a long one would.
+tidy::RunResult RunUntilCancelled(const tidy::RunRequest& request);
+
 // Lets the window's thread work until the window's run has ended and its
 // end box was shown; fails the running test after a minute.
 void WaitForRun(TToolsFrm& frm);

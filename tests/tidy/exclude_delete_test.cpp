@@ -312,6 +312,14 @@ TEST(Delete, EveryLineRemovedWritesAnEmptyFile) {
     EXPECT_EQ(ReadFile(out), "");
 }
 
+// Up to maxLen characters drawn from `alphabet`.
+std::string RandomText(std::mt19937& rng, const std::string& alphabet, std::size_t maxLen) {
+    std::string s;
+    const std::size_t n = rng() % (maxLen + 1);
+    for (std::size_t i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
+    return s;
+}
+
 // Several keywords: a line holding any of them goes; each is normalised on
 // its own, and a blank one matches nothing. Lines longer than 16 bytes take
 // the search of 16 places at once, for every keyword.
@@ -319,12 +327,7 @@ TEST(Delete, SeveralKeywordsMatchTheReference) {
     TempDir d;
     std::mt19937 rng(23);
     const std::string alphabet = "aAbBcC \t@.qQ";
-    auto randomText = [&](std::size_t maxLen) {
-        std::string s;
-        const std::size_t n = rng() % (maxLen + 1);
-        for (std::size_t i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
-        return s;
-    };
+    auto randomText = [&](std::size_t maxLen) { return RandomText(rng, alphabet, maxLen); };
     std::vector<std::string> lines;
     for (int i = 0; i < 3000; ++i) lines.push_back(randomText(40));
     const auto a = d.Write("a.txt", Crlf(lines));
@@ -355,12 +358,7 @@ TEST(Delete, MatchesTheTrimmedUpperCasedReference) {
     TempDir d;
     std::mt19937 rng(17);
     const std::string alphabet = "aAbB \t@.qQ\x01\xC3\xA9";
-    auto randomText = [&](std::size_t maxLen) {
-        std::string s;
-        const std::size_t n = rng() % (maxLen + 1);
-        for (std::size_t i = 0; i < n; ++i) s += alphabet[rng() % alphabet.size()];
-        return s;
-    };
+    auto randomText = [&](std::size_t maxLen) { return RandomText(rng, alphabet, maxLen); };
     std::vector<std::string> lines;
     for (int i = 0; i < 3000; ++i) lines.push_back(randomText(12));
     const auto a = d.Write("a.txt", Crlf(lines));
