@@ -62,7 +62,7 @@ std::unique_ptr<TLineWriter> OpenFlowingOutput(RunContext& ctx, const std::strin
     return writer;
 }
 
-void RefuseSkippedSource(RunContext& ctx, const TLineWriter& writer) {
+void RefuseUnreadSource(RunContext& ctx, const TLineWriter& writer) {
     if (writer.InPlace()) return;  // a stream replaces nothing
     struct stat target;
     if (::stat(writer.Target().c_str(), &target) != 0) return;
@@ -81,7 +81,6 @@ void RefuseSkippedSource(RunContext& ctx, const TLineWriter& writer) {
 }
 
 void CommitOutput(RunContext& ctx, TLineWriter& writer, std::uint64_t lines) {
-    RefuseSkippedSource(ctx, writer);
     writer.Commit();
     (writer.InPlace() ? ctx.Result().streamsWritten : ctx.Result().filesWritten) += 1;
     ctx.Result().linesWritten += lines;
@@ -89,8 +88,8 @@ void CommitOutput(RunContext& ctx, TLineWriter& writer, std::uint64_t lines) {
 
 void CommitOutputs(RunContext& ctx, TLineWriter& output, std::uint64_t lines, std::initializer_list<TLineWriter*> beside) {
     for (TLineWriter* w : beside)
-        if (w) RefuseSkippedSource(ctx, *w);
-    RefuseSkippedSource(ctx, output);
+        if (w) RefuseUnreadSource(ctx, *w);
+    RefuseUnreadSource(ctx, output);
     // A file's bytes are written out and flushed here; a stream's wait: its
     // bytes, once out, cannot be taken back.
     for (TLineWriter* w : beside)

@@ -56,7 +56,7 @@ void CommitOutput(RunContext& ctx, TLineWriter& writer, std::uint64_t lines);
 // Throws EFCreateError when the writer would replace a source that was not
 // read to its end: one that was skipped, or whose text ended at a NUL byte.
 // Its replacement would destroy the one copy of lines the run never saw.
-void RefuseSkippedSource(RunContext& ctx, const TLineWriter& writer);
+void RefuseUnreadSource(RunContext& ctx, const TLineWriter& writer);
 // Writes a whole list to the writer; when `pump` is set, pumps (Writing)
 // as the output loop over lines first, first + 1, ... does.
 void WriteList(RunContext& ctx, TLineWriter& writer, const TStringList& list, bool pump, std::uint64_t first = 0);

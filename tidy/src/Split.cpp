@@ -77,7 +77,7 @@ public:
     void CommitAll() {
         if (chunk_) Finish();
         ctx_.CheckCancel();  // before the wait for the lock; the last cancel point follows it
-        for (const Chunk& c : finished_) RefuseSkippedSource(ctx_, *c.file);
+        for (const Chunk& c : finished_) RefuseUnreadSource(ctx_, *c.file);
         // The renames follow each other under the folder's lock: two runs
         // into one folder never mix their sets. Its wait ends at a cancel;
         // a cancel that came meanwhile is seen once it is taken.

@@ -160,7 +160,7 @@ public:
         }
         spill_.reset();
         ctx_.CheckCancel();  // before the wait for the lock; the last cancel point follows it
-        for (const auto& w : written) RefuseSkippedSource(ctx_, *w);
+        for (const auto& w : written) RefuseUnreadSource(ctx_, *w);
         if (written.empty()) return;
         const TFolderLock lock(folder_, ctx_.CancelFlag());  // as split's: its wait ends at a cancel
         ctx_.CheckCancel();  // the last moment a cancel leaves every file as it was
