@@ -51,10 +51,13 @@ std::optional<TDomainSet> ReadOwnList(RunContext& ctx, const std::string& path) 
 }
 
 // Lines are gathered in batches (their bytes stay in the read buffer until
-// the chunk ends); a batch is cleaned by two threads, this one taking the
-// first part and writing it as it goes, the helper the rest into decisions
-// that this thread writes afterwards. The split follows whichever thread
-// finished first last time, so that neither waits long.
+// the chunk ends) and cleaned by two threads in a pipeline: the helper
+// cleans the end of a batch into decisions while this thread cleans and
+// writes its start, then reads on and gathers the next batch; the
+// helper's lines are written when that next batch is full, so that the
+// helper is busy while this thread reads, splits lines and writes. The
+// split follows whichever thread finished first last time, so that
+// neither waits long. At the end of a chunk both are done.
 // 8192 lines: some 200 KiB of records and decisions, a few hundred
 // microseconds of work for each thread against a few microseconds to hand
 // a batch over.
@@ -71,10 +74,12 @@ public:
           cleaner_(options),
           helperCleaner_(options),
           report_(report) {
-        records_.reserve(kBatch);
-        decisions_.resize(kBatch);
+        for (Batch& b : batches_) {
+            b.records.reserve(kBatch);
+            b.decisions.resize(kBatch);
+        }
         try {
-            helper_.emplace([this](std::size_t begin, std::size_t end) { CleanAhead(begin, end); });
+            helper_.emplace([this](std::size_t begin, std::size_t end) { CleanAhead(*helperBatch_, begin, end); });
         } catch (const std::system_error&) {
             // No thread to be had (a cap on processes or on the address
             // space): this thread cleans every line.
@@ -88,16 +93,23 @@ public:
     }
     void ChunkEnd() {
         Flush();
+        Settle();
         FilterSink::ChunkEnd();
+    }
+    // The reading stopped in a chunk (an error, a stop): the helper must
+    // be done with its lines before the buffer they lie in goes.
+    void ChunkAbandoned() noexcept {
+        if (helper_) helper_->WaitQuietly();
     }
     void SourceStart(std::string_view name) {
         number_ = 0;
         if (report_) report_->StartSource(name);
     }
     void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
-        if (records_.empty()) firstIndex_ = i;
-        records_.push_back(Record{line, raw});
-        if (records_.size() == kBatch) Flush();
+        Batch& b = batches_[current_];
+        if (b.records.empty()) b.firstIndex = i;
+        b.records.push_back(Record{line, raw});
+        if (b.records.size() == kBatch) Flush();
     }
 
     std::uint64_t Changed() const noexcept { return changed_; }
@@ -116,46 +128,68 @@ private:
         std::size_t offset = 0;
         std::size_t length = 0;
     };
+    struct Batch {
+        std::vector<Record> records;
+        std::vector<Decision> decisions;
+        std::string helperText;
+        std::uint64_t firstIndex = 0;  // of the batch's first line in the merged list
+        std::size_t split = 0;         // lines from here on are the helper's
+        bool pending = false;          // the helper's lines are not written yet
+    };
 
+    // Writes the lines of the batch gathered so far that this thread
+    // cleans, and hands the rest to the helper; the helper's lines of the
+    // batch before are written first.
     void Flush() {
-        const std::size_t n = records_.size();
+        Batch& b = batches_[current_];
+        const std::size_t n = b.records.size();
         if (n == 0) return;
-        std::size_t split = n;
-        if (helper_ && n >= kSmallBatch) {
-            split = std::clamp<std::size_t>(n * share_ / 64, 1, n - 1);
-            helper_->Start(split, n);
-        }
         try {
-            for (std::size_t k = 0; k < split; ++k) Handle(k, cleaner_.Clean(records_[k].line));
+            Settle();
+            b.split = n;
+            if (helper_ && n >= kSmallBatch) {
+                b.split = std::min<std::size_t>(n * share_ / 64, n - 1);
+                helperBatch_ = &b;
+                b.helperText.clear();
+                helper_->Start(b.split, n);
+                b.pending = true;
+            }
+            for (std::size_t k = 0; k < b.split; ++k) Handle(b, k, cleaner_.Clean(b.records[k].line));
         } catch (...) {
-            if (split < n) helper_->WaitQuietly();  // it reads the lines of the chunk that goes with the unwinding
+            ChunkAbandoned();  // it reads the lines of the chunk that goes with the unwinding
             throw;
         }
-        if (split < n) {
-            // The thread that finished last does less next time.
-            share_ = helper_->Done() ? std::max<std::size_t>(share_ - 1, 8) : std::min<std::size_t>(share_ + 1, 56);
-            helper_->Wait();
-            for (std::size_t k = split; k < n; ++k) {
-                const Decision& d = decisions_[k];
-                CleanedLine c;
-                c.kept = d.kept;
-                c.reasons = d.reasons;
-                if (d.kept && d.reasons != 0)
-                    c.text = d.inOwnText ? std::string_view(helperText_).substr(d.offset, d.length)
-                                         : records_[k].line.substr(d.offset, d.length);
-                Handle(k, c);
-            }
+        current_ ^= 1;
+        batches_[current_].records.clear();
+    }
+
+    // Waits for the helper and writes its lines of the batch handed to it
+    // last, when they are not written yet.
+    void Settle() {
+        Batch& b = batches_[current_ ^ 1];
+        if (!b.pending) return;
+        b.pending = false;
+        // The thread that finished last does less next time.
+        share_ = helper_->Done() ? (share_ > 0 ? share_ - 1 : 0) : std::min<std::size_t>(share_ + 1, 56);
+        helper_->Wait();
+        for (std::size_t k = b.split; k < b.records.size(); ++k) {
+            const Decision& d = b.decisions[k];
+            CleanedLine c;
+            c.kept = d.kept;
+            c.reasons = d.reasons;
+            if (d.kept && d.reasons != 0)
+                c.text = d.inOwnText ? std::string_view(b.helperText).substr(d.offset, d.length)
+                                     : b.records[k].line.substr(d.offset, d.length);
+            Handle(b, k, c);
         }
-        records_.clear();
     }
 
     // On the helper's thread.
-    void CleanAhead(std::size_t begin, std::size_t end) {
-        helperText_.clear();
+    void CleanAhead(Batch& b, std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
-            const std::string_view line = records_[k].line;
+            const std::string_view line = b.records[k].line;
             const CleanedLine c = helperCleaner_.Clean(line);
-            Decision& d = decisions_[k];
+            Decision& d = b.decisions[k];
             d = Decision{c.reasons, c.kept, false, 0, 0};
             if (!c.kept || c.reasons == 0) continue;
             const bool inLine = c.text.data() >= line.data() && c.text.data() + c.text.size() <= line.data() + line.size();
@@ -163,16 +197,16 @@ private:
             if (inLine) {
                 d.offset = static_cast<std::size_t>(c.text.data() - line.data());
             } else {
-                d.offset = helperText_.size();
-                helperText_ += c.text;
+                d.offset = b.helperText.size();
+                b.helperText += c.text;
             }
             d.length = c.text.size();
         }
     }
 
-    void Handle(std::size_t k, const CleanedLine& c) {
-        const Record& r = records_[k];
-        ctx_.PumpAt(Phase::Transforming, firstIndex_ + k);
+    void Handle(const Batch& b, std::size_t k, const CleanedLine& c) {
+        const Record& r = b.records[k];
+        ctx_.PumpAt(Phase::Transforming, b.firstIndex + k);
         ++number_;
         if (c.reasons == 0) {  // kept as it was read
             out.Line(r.line, r.raw);
@@ -192,12 +226,11 @@ private:
     TLineCleaner cleaner_;
     TLineCleaner helperCleaner_;
     CleanReport* report_;
-    std::vector<Record> records_;
-    std::vector<Decision> decisions_;
-    std::string helperText_;
-    std::uint64_t firstIndex_ = 0;  // of the batch's first line in the merged list
-    std::uint64_t number_ = 0;      // of the line in its source
-    std::size_t share_ = 26;        // this thread's part of a batch, in 64ths
+    std::array<Batch, 2> batches_;
+    std::size_t current_ = 0;        // the batch being gathered
+    Batch* helperBatch_ = nullptr;   // the batch the helper's job is on
+    std::uint64_t number_ = 0;       // of the line in its source
+    std::size_t share_ = 26;         // this thread's part of a batch, in 64ths
     std::uint64_t changed_ = 0;
     std::array<std::uint64_t, kCleanReasonCount> counts_{};
     std::optional<CleanHelper> helper_;  // last: its thread starts once the rest is set

@@ -58,8 +58,9 @@ void OpenSource(RunContext& ctx, const std::string& source, SourceState state, s
 // pump before it (the index restarting at 0 with every file). `index` is
 // the line's index in the merged list; `raw` is the line with its line end
 // when that end is the one written (see WalkLines), else empty. Around the
-// lines of each chunk: sink.ChunkStart(chunk, reader) and sink.ChunkEnd();
-// every chunk is followed by TTextReader::kPadding readable bytes. A sink
+// lines of each chunk: sink.ChunkStart(chunk, reader) and sink.ChunkEnd(),
+// or sink.ChunkAbandoned() when it has one and the chunk's lines end in an
+// exception; every chunk is followed by TTextReader::kPadding readable bytes. A sink
 // that has SourceStart(name) hears it before the lines of each source read,
 // with the source line as given or kStandardInput.
 //
@@ -135,8 +136,16 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
                 }
             }
             sink.ChunkStart(chunk, reader);
-            const std::size_t nul = lf ? WalkLines<LineEnd::Lf>(chunk, onLine) : WalkLines<LineEnd::CrLf>(chunk, onLine);
-            sink.ChunkEnd();
+            std::size_t nul = kNoNul;
+            try {
+                nul = lf ? WalkLines<LineEnd::Lf>(chunk, onLine) : WalkLines<LineEnd::CrLf>(chunk, onLine);
+                sink.ChunkEnd();
+            } catch (...) {
+                // A sink that has other threads on the chunk's lines lets
+                // them finish before the buffer goes.
+                if constexpr (requires { sink.ChunkAbandoned(); }) sink.ChunkAbandoned();
+                throw;
+            }
             if (nul != kNoNul) {  // a NUL byte ends the text; the run says so
                 const std::uint64_t at = reader.ChunkOffset() + nul;
                 const std::string name = state == SourceState::StandardInput ? std::string(kStandardInput) : source;
