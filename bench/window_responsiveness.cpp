@@ -1,27 +1,30 @@
 // How the window answers during a run: the real window (offscreen), each
-// treatment on a large list, a 10 ms timer on the window's thread noting
-// the longest gap between its ticks, and the time from a cancel to the
-// idle window. Not part of ./test.sh; run by hand from the release build
+// button that starts a run on a large list, a 10 ms timer on the window's
+// thread noting the longest gap between its ticks and the longest time the
+// progress bar stood still, and the time from a cancel to the idle
+// window. Not part of ./test.sh; run by hand from the release build
 // (cmake --build --preset release --target window_responsiveness) on the
 // lists that bench/soak.sh generates in ${TMPDIR:-/tmp}/quillon-bench.
 //
 //   window_responsiveness INPUT EXCLUSION WORKDIR
 #include <QApplication>
+#include <QCheckBox>
 #include <QElapsedTimer>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "quillon/app/SourceMemo.h"
 #include "quillon/app/SpinEdit.h"
 #include "quillon/app/ToolsFrm.h"
 #include "quillon/app/UrlOpener.h"
 #include "quillon/core/MessageBoxes.h"
-#include "quillon/tidy/TreatmentTable.h"
 
 namespace {
 
@@ -43,19 +46,33 @@ public:
 struct Measure {
     double seconds = 0;
     double longestGapMs = 0;
+    double longestStillMs = 0;  // of the progress bar, from the press to the end
+    int stillAt = 0;            // the bar's value then
 };
 
 // Presses `button` and runs the event loop until the run ended; with
 // `cancelAfterMs` >= 0 the cancel button is pressed that long after the
 // start, and `seconds` is the time from the cancel to the idle window.
 Measure Press(TToolsFrm& frm, QPushButton* button, int cancelAfterMs) {
-    QElapsedTimer clock, tick, sinceCancel;
-    double longest = 0;
+    QElapsedTimer clock, tick, sinceCancel, still;
+    double longest = 0, longestStill = 0;
+    int barValue = -1, stillAt = 0;
     QTimer timer;
     timer.setInterval(10);
     QObject::connect(&timer, &QTimer::timeout, [&] {
         if (tick.isValid()) longest = std::max(longest, static_cast<double>(tick.nsecsElapsed()) / 1e6);
         tick.restart();
+        if (!frm.Running()) return;
+        // A busy bar (no maximum) moves of itself.
+        const int value = frm.ProgressBar1->maximum() == 0 ? -1 - barValue : frm.ProgressBar1->value();
+        if (value != barValue || !still.isValid()) {
+            barValue = value;
+            still.restart();
+        }
+        if (static_cast<double>(still.nsecsElapsed()) / 1e6 > longestStill) {
+            longestStill = static_cast<double>(still.nsecsElapsed()) / 1e6;
+            stillAt = value;
+        }
     });
     timer.start();
     clock.start();
@@ -69,22 +86,21 @@ Measure Press(TToolsFrm& frm, QPushButton* button, int cancelAfterMs) {
     Measure m;
     m.seconds = static_cast<double>((cancelAfterMs >= 0 ? sinceCancel : clock).nsecsElapsed()) / 1e9;
     m.longestGapMs = longest;
+    m.longestStillMs = longestStill;
+    m.stillAt = stillAt;
     return m;
 }
 
-// The window's button of a treatment, as the window's design names them;
-// none for a treatment of the command line alone.
-QPushButton* ButtonOf(const TToolsFrm& frm, tidy::Treatment treatment) {
-    switch (treatment) {
-        case tidy::Treatment::Group: return frm.Button6;
-        case tidy::Treatment::Sort: return frm.Button7;
-        case tidy::Treatment::Merge: return frm.Button9;
-        case tidy::Treatment::Split: return frm.Button8;
-        case tidy::Treatment::Dedupe: return frm.Button10;
-        case tidy::Treatment::Exclude: return frm.Button13;
-        case tidy::Treatment::Delete: return frm.Button15;
-        default: return nullptr;
-    }
+// The buttons that start a run, with the name of what they run.
+struct RunButton {
+    const char* name;
+    QPushButton* button;
+};
+std::vector<RunButton> RunButtons(const TToolsFrm& frm) {
+    return {{"group", frm.Button6},     {"sort", frm.Button7},        {"merge", frm.Button9},
+            {"split", frm.Button8},     {"dedupe", frm.Button10},     {"exclude", frm.Button13},
+            {"delete", frm.Button15},   {"clean", frm.Button16},      {"keep", frm.Button18},
+            {"domains", frm.Button19}};
 }
 
 }  // namespace
@@ -114,18 +130,25 @@ int main(int argc, char** argv) {
     frm.edtExceptFile->setText(exclusion);
     frm.Edit1->setText(QStringLiteral("qq.com"));
     frm.SpinEdit1->SetValue(1000000);
+    // Clean with every option, writing its report and removed lines.
+    frm.CheckBox1->setChecked(true);
+    frm.CheckBox2->setChecked(true);
+    frm.CheckBox3->setChecked(true);
+    frm.edtReportFile->setText(QString::fromStdString(work + "/report.tsv"));
+    frm.edtRemovedFile->setText(QString::fromStdString(work + "/removed.txt"));
 
-    std::printf("%-8s %10s %16s %16s %12s\n", "run", "seconds", "longest gap ms", "cancel gap ms", "cancel ms");
-    for (const tidy::TreatmentInfo& row : tidy::Treatments()) {
-        QPushButton* button = ButtonOf(frm, row.treatment);
-        if (!button) continue;
-        const Measure full = Press(frm, button, -1);
+    std::printf("%-8s %10s %16s %16s %8s %16s %12s\n", "run", "seconds", "longest gap ms", "bar still ms", "at",
+                "cancel gap ms",
+                "cancel ms");
+    for (const RunButton& run : RunButtons(frm)) {
+        const Measure full = Press(frm, run.button, -1);
         const std::string outcome = presenter.last;
         // Cancelled halfway through the run's time.
-        const Measure cancelled = Press(frm, button, static_cast<int>(full.seconds * 500));
-        std::printf("%-8s %10.2f %16.1f %16.1f %12.1f   %s / %s\n", std::string(row.name).c_str(), full.seconds,
-                    full.longestGapMs, cancelled.longestGapMs, cancelled.seconds * 1000, outcome.c_str(),
+        const Measure cancelled = Press(frm, run.button, static_cast<int>(full.seconds * 500));
+        std::printf("%-8s %10.2f %16.1f %16.1f %8d %16.1f %12.1f   %s / %s\n", run.name, full.seconds,
+                    full.longestGapMs, full.longestStillMs, full.stillAt, cancelled.longestGapMs, cancelled.seconds * 1000, outcome.c_str(),
                     presenter.last.c_str());
+        std::fflush(stdout);
     }
     TPub::SetPresenter(nullptr);
     return 0;

@@ -1,10 +1,15 @@
 // The share of a run's work done, as progress bars show it: for a run that
 // holds its list, reading is the first half, the sort of the whole list
-// the next three tenths (by the lines put in place), writing the rest.
+// the next three tenths (by the lines cut into pieces and put in place),
+// writing the rest.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
+#include <string>
+#include <thread>
 
+#include "TempDir.h"
 #include "quillon/tidy/Tidy.h"
 
 namespace {
@@ -48,5 +53,48 @@ INSTANTIATE_TEST_SUITE_P(
                       FractionCase{"Writes", Phase::Writing, true, 100, 100, 100, 400, 0.85},
                       FractionCase{"Merges", Phase::Merging, true, 100, 100, 100, 400, 0.625}),
     [](const ::testing::TestParamInfo<FractionCase>& p) { return std::string(p.param.name); });
+
+// A real run, watched from another thread as a window's timer watches it:
+// while the list is sorted the lines counted never pass the total (each
+// line is counted once cut into its piece, once put in place), so the bar
+// never stands at the sort's end while it still goes on. Watching may
+// miss moments; it never sees a wrong one.
+class WatchedRun : public ::testing::TestWithParam<tidy::Treatment> {};
+
+TEST_P(WatchedRun, TheSortCountsNoMoreLinesThanItsTotal) {
+    testsupport::TempDir dir;
+    std::string text;
+    std::uint32_t x = 12345;
+    for (int i = 0; i < 300000; ++i) {  // enough lines to be cut into pieces
+        x = x * 1103515245u + 12345u;
+        text += "u" + std::to_string(x % 1000003) + "@d" + std::to_string((x >> 8) % 977) + ".com\n";
+    }
+    tidy::RunProgress progress;
+    tidy::RunRequest req;
+    req.treatment = GetParam();
+    req.sources = {dir.Write("in.txt", text)};
+    req.output = dir / "out.txt";
+    req.progress = &progress;
+    std::atomic<bool> done{false};
+    std::uint64_t sortSamples = 0, overCounted = 0;
+    std::thread watcher([&] {
+        while (!done.load()) {
+            if (progress.phase.load() != tidy::Phase::Sorting) continue;
+            const std::uint64_t total = progress.totalLines.load(), lines = progress.lines.load();
+            // Read again: the sort may have ended between the loads.
+            if (progress.phase.load() != tidy::Phase::Sorting || total == 0) continue;
+            ++sortSamples;
+            if (lines > total) ++overCounted;
+        }
+    });
+    const tidy::RunResult result = tidy::Run(req);
+    done = true;
+    watcher.join();
+    ASSERT_EQ(result.status, tidy::RunStatus::Done);
+    EXPECT_EQ(overCounted, 0u) << "of " << sortSamples << " samples while sorting";
+}
+
+INSTANTIATE_TEST_SUITE_P(Held, WatchedRun,
+                         ::testing::Values(tidy::Treatment::Group, tidy::Treatment::Sort, tidy::Treatment::Dedupe));
 
 }  // namespace

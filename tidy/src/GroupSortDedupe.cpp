@@ -180,7 +180,8 @@ public:
     // the first two bytes of their keys, every line of a piece sorting
     // before (or equal to none of) every line of a later one; returns
     // where each piece ends. A prefix that many lines share stays one piece.
-    std::vector<std::size_t> Cut(const RunContext& ctx, std::size_t pieces) {
+    // `cut`, when given, counts the lines as their pieces are found.
+    std::vector<std::size_t> Cut(const RunContext& ctx, std::size_t pieces, std::atomic<std::uint64_t>* cut) {
         const std::size_t n = list_.Count();
         std::vector<std::size_t> ends;
         std::vector<std::uint8_t> pieceOf(std::size_t{1} << 16);
@@ -203,9 +204,13 @@ public:
         // bytes lie one after the other), then the lines go to their pieces.
         std::vector<std::uint8_t> piece(n);
         for (std::size_t i = 0; i < n; ++i) {
-            if (i % kCancelEvery == 0) ctx.CheckCancel();
+            if (i % kCancelEvery == 0) {
+                ctx.CheckCancel();
+                if (cut && i > 0) cut->fetch_add(kCancelEvery, std::memory_order_relaxed);
+            }
             piece[i] = pieceOf[Prefix(list_[i])];
         }
+        if (cut && n > 0) cut->fetch_add((n - 1) % kCancelEvery + 1, std::memory_order_relaxed);
         list_.Distribute(piece, ends, ctx.CancelFlag());
         return ends;
     }
@@ -279,19 +284,21 @@ constexpr std::size_t kPieces = 16;
 
 // Sorts the lines held by the treatment's key, equal ones in the order of
 // their tags. The result is the same as one sort of the whole list.
-// Sorts the lines held; `placed`, when given, counts the lines as they
-// reach their place.
+// Sorts the lines held; `placed`, when given, counts every line twice:
+// once cut into its piece (a large list; a small one is counted at once),
+// once put in its place.
 // The records view their keys while they are sorted (HoldingSink), and
 // their whole lines again once sorted.
 void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::atomic<std::uint64_t>* placed) {
     const TStringList::KeyFn key = &TStringList::WholeLine;
     const std::size_t count = list.Count();
     if (count < kSplitFrom) {
+        if (placed) placed->fetch_add(count, std::memory_order_relaxed);
         list.SortRange(0, count, key, ctx.CancelFlag(), TEqualOrder::ByTag, nullptr, placed);
         sink.Widen(0, count);
         return;
     }
-    const std::vector<std::size_t> ends = sink.Cut(ctx, kPieces);
+    const std::vector<std::size_t> ends = sink.Cut(ctx, kPieces, placed);
     std::vector<std::pair<std::size_t, std::size_t>> pieces;  // [first, last), the longest first
     std::size_t longest = 0;
     for (std::size_t p = 0; p < ends.size(); ++p) {
@@ -370,9 +377,10 @@ void RunHolding(RunContext& ctx) {
     std::uint64_t written = 0;
     if (parts.Empty()) {
         ctx.EnterPhase(Phase::Sorting);
-        // The progress counts the lines put in place out of all of them.
+        // The progress counts the lines cut into pieces and put in place,
+        // each line twice.
         RunProgress* progress = request.progress;
-        if (progress) progress->totalLines.store(list.Count(), std::memory_order_relaxed);
+        if (progress) progress->totalLines.store(2 * list.Count(), std::memory_order_relaxed);
         SortHeld(ctx, list, sink, progress ? &progress->lines : nullptr);
         if (treatment == Treatment::Dedupe) {
             // The first line of each run of equal lines.

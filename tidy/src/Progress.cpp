@@ -18,7 +18,8 @@ double RunProgress::Fraction() const noexcept {
     const double read = Share(bytes.load(std::memory_order_relaxed), bytesTotal);
     if (!holding.load(std::memory_order_relaxed)) return read;  // the streaming treatments write as they read
     // Group, sort and dedupe: rough shares of the work, reading half of
-    // it, sorting three tenths (by the lines put in place), writing the
+    // it, sorting three tenths (by the lines cut into pieces and put in
+    // place, each counted once for both), writing the
     // rest. A list longer than its budget sorts and spills its parts while
     // it is read (the first half; a part's sort has no total), then merges
     // them (the second).

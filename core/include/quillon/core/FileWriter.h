@@ -78,5 +78,9 @@ private:
     std::string tempPath_;  // the temporary file's name, when it has one
     TTempFileEntry tempEntry_;
     bool replaces_ = false;  // the target existed when the file was finished
+    // A file that will replace one is made durable as it is written, so
+    // that the flush before its commit finds little left.
+    bool writeBehind_ = false;
+    std::uint64_t written_ = 0, durable_ = 0;  // bytes
     bool finished_ = false, committed_ = false;
 };

@@ -33,7 +33,7 @@ struct RunProgress {
     std::atomic<std::uint64_t> lines{0};       // lines read, put in place while sorting, or written while writing
     std::atomic<std::uint64_t> bytes{0};       // bytes of the sources read so far
     std::atomic<std::uint64_t> totalBytes{0};  // the sources' size, 0 when not known
-    std::atomic<std::uint64_t> totalLines{0};  // lines to sort (all held at once), to merge, or to write
+    std::atomic<std::uint64_t> totalLines{0};  // lines to sort (all held at once: twice their count, see Fraction), to merge, or to write
     // Set by the run at its start: it reads its whole list before writing
     // (see HoldsList in TreatmentTable.h).
     std::atomic<bool> holding{false};
