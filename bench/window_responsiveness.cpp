@@ -6,7 +6,9 @@
 // (cmake --build --preset release --target window_responsiveness) on the
 // lists that bench/soak.sh generates in ${TMPDIR:-/tmp}/quillon-bench.
 //
-//   window_responsiveness INPUT EXCLUSION WORKDIR
+//   window_responsiveness INPUT EXCLUSION WORKDIR [RUN...]
+//
+// RUN names the runs to measure (group, sort, ..., domains); all by default.
 #include <QApplication>
 #include <QCheckBox>
 #include <QElapsedTimer>
@@ -15,6 +17,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -107,7 +110,7 @@ std::vector<RunButton> RunButtons(const TToolsFrm& frm) {
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        std::fprintf(stderr, "usage: window_responsiveness INPUT EXCLUSION WORKDIR\n");
+        std::fprintf(stderr, "usage: window_responsiveness INPUT EXCLUSION WORKDIR [RUN...]\n");
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
@@ -140,7 +143,9 @@ int main(int argc, char** argv) {
     std::printf("%-8s %10s %16s %16s %8s %16s %12s\n", "run", "seconds", "longest gap ms", "bar still ms", "at",
                 "cancel gap ms",
                 "cancel ms");
+    const std::vector<std::string> only(argv + 4, argv + argc);
     for (const RunButton& run : RunButtons(frm)) {
+        if (!only.empty() && std::find(only.begin(), only.end(), run.name) == only.end()) continue;
         const Measure full = Press(frm, run.button, -1);
         const std::string outcome = presenter.last;
         // Cancelled halfway through the run's time.

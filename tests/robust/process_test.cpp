@@ -294,6 +294,13 @@ TEST_P(SplitDescriptors, AreCountedAsTheyAreFree) {
     EXPECT_EQ(ReadFile(d / "out1.txt"), "old\r\n");
     EXPECT_EQ(ReadFile(d / "out-d0.com.txt"), "old\r\n");
     EXPECT_EQ(d.Entries(), (std::vector<std::string>{"out-d0.com.txt", "out1.txt", "src.txt"}));
+    if (c.mode.front() == "--by-domain") {
+        // Ended at the first file too many, before the last lines were read.
+        const std::size_t at = message.find(" files need");
+        ASSERT_NE(at, std::string::npos) << message;
+        const std::size_t from = message.find_last_not_of("0123456789", at - 1) + 1;
+        EXPECT_LT(std::stoul(message.substr(from, at - from)), lines.size()) << message;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

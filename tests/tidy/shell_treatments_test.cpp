@@ -17,6 +17,7 @@
 #include "TidyTestUtil.h"
 #include "LineSet.h"
 #include "quillon/core/Compare.h"
+#include "quillon/core/DescriptorLimit.h"
 #include "quillon/core/LineScan.h"
 #include "quillon/core/Seams.h"
 #include "quillon/tidy/Seams.h"
@@ -289,6 +290,34 @@ TEST_P(SplitByDomain, OneFilePerDomainLinesInInputOrder) {
 
 // The real allowance, and buffers so small that they spill all the time.
 INSTANTIATE_TEST_SUITE_P(Buffers, SplitByDomain, ::testing::Values(std::size_t{0}, std::size_t{4096}));
+
+// So many domains that the files' bookkeeping is freed on a thread of its
+// own: every file is there after the run, and none after a cancel.
+TEST(SplitByDomainMany, EveryFileOrNoneOnACancel) {
+    constexpr std::size_t kDomains = 10050;
+    RaiseDescriptorLimit();
+    if (FreeDescriptors() < kDomains + 100) GTEST_SKIP() << "the limit of open files is below " << kDomains + 100;
+    TempDir d;
+    d.MakeDir("out");
+    d.MakeDir("gone");
+    std::string text;
+    for (std::size_t i = 0; i < kDomains; ++i) text += "u@d" + std::to_string(i) + ".com\r\n";
+    const auto a = d.Write("a.txt", text);
+    auto req = Request(Treatment::Split, {a}, d / "out/l.txt");
+    req.byDomain = true;
+    const auto r = tidy::Run(req);
+    ASSERT_EQ(r.status, RunStatus::Done);
+    EXPECT_EQ(r.filesWritten, kDomains);
+    EXPECT_EQ(d.Entries("out").size(), kDomains);
+    EXPECT_EQ(ReadFile(d / "out/l-d0.com.txt"), "u@d0.com\r\n");
+    EXPECT_EQ(ReadFile(d / "out/l-d10049.com.txt"), "u@d10049.com\r\n");
+
+    auto cancelled = Request(Treatment::Split, {a}, d / "gone/l.txt");
+    cancelled.byDomain = true;
+    cancelled.pump = [](tidy::Phase, std::uint64_t index, std::uint64_t) { return index < 10000; };
+    EXPECT_EQ(tidy::Run(cancelled).status, RunStatus::Cancelled);
+    EXPECT_TRUE(d.Entries("gone").empty());
+}
 
 // ---- file names of domains ----
 

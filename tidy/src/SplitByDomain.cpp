@@ -24,6 +24,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "LetGo.h"
 #include "Output.h"
 #include "Sources.h"
 #include "Treatments.h"
@@ -53,6 +54,10 @@ constexpr std::size_t kStaging = std::size_t{1} << 20;
 constexpr std::size_t kWriterBuffer = std::size_t{256} << 10;
 
 constexpr std::string_view kNoDomainKey = "@nodomain";
+
+// From this many files on, their bookkeeping is freed on a thread of its
+// own (LetGo.h).
+constexpr std::size_t kLetGoFrom = 10000;
 
 // The file-name part that stands for a domain: a-z, 0-9, "." and "-" as
 // they are, A-Z in lower case, every other byte "_"; "@nodomain" for none.
@@ -103,7 +108,17 @@ public:
         prefix_ += '-';
         stemLength_ = prefix_.size() - folder_.size();
         nameMax_ = NameMax(folder_);
+        room_ = FinishedFilesRoom(folder_);
     }
+    ~DomainSink() {
+        // Many domains: their names and buffers are freed beside whatever
+        // comes next (the end box, a cancel's return). The spill file goes
+        // here, with the run.
+        spill_.reset();
+        if (files_.size() >= kLetGoFrom) LetGo(std::make_pair(std::move(byKey_), std::move(files_)));
+    }
+    DomainSink(const DomainSink&) = delete;
+    DomainSink& operator=(const DomainSink&) = delete;
 
     void Line(std::string_view line, std::string_view raw, std::uint64_t i) {
         ctx_.PumpAt(Phase::Writing, i);
@@ -113,6 +128,9 @@ public:
         if (found == byKey_.end()) {
             found = byKey_.emplace(key_, files_.size()).first;
             files_.push_back(File{FileName(key_), {}, {}, 0});
+            // A run that cannot hold its files open ends at the first file
+            // too many, not once every line is read.
+            if (files_.size() > room_) RequireFinishedFilesRoom(files_.back().name, files_.size(), room_);
         }
         File& f = files_[found->second];
         const std::size_t before = f.buffer.capacity();
@@ -211,6 +229,7 @@ private:
     std::string folder_, prefix_;
     std::size_t stemLength_ = 0;  // of prefix_'s file-name part
     std::size_t nameMax_ = 255;
+    std::size_t room_ = 0;  // the files that can be held open (FinishedFilesRoom)
     std::string key_;  // reused for every line
     std::unordered_map<std::string, std::size_t> byKey_;
     std::vector<File> files_;  // in the order their first line came
