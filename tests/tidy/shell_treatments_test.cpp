@@ -120,6 +120,29 @@ TEST(KeepOrderEdges, TheSetOfLinesSeenGrowsAndKeepsEveryLine) {
     EXPECT_FALSE(set.Contains("line1@x "));
 }
 
+// An exclusion's set looks into its filter first: every line in the set
+// (in any letter case) passes it, few others do, and a line added after
+// the filter was built is found too.
+TEST(ExclusionSet, TheFilterLetsEveryLineOfTheSetThrough) {
+    tidy::RunRequest request;
+    tidy::RunResult result;
+    tidy::detail::RunContext ctx(request, result);
+    tidy::detail::LineSet set(ctx);
+    std::vector<std::string> lines;
+    for (int i = 0; i < 50000; ++i) lines.push_back("Line" + std::to_string(i * 7) + "@x.COM");
+    for (const auto& l : lines) set.Insert(l);
+    set.BuildFilter();
+    for (const auto& l : lines) {
+        std::string lower = l;
+        std::transform(lower.begin(), lower.end(), lower.begin(), [](char c) { return static_cast<char>(std::tolower(c)); });
+        ASSERT_TRUE(set.Contains(l)) << l;
+        ASSERT_TRUE(set.Contains(lower)) << lower;
+    }
+    for (int i = 0; i < 1000; ++i) EXPECT_FALSE(set.Contains("line" + std::to_string(i * 7 + 1) + "@x.com"));
+    EXPECT_TRUE(set.Insert("late@x.com"));
+    EXPECT_TRUE(set.Contains("LATE@X.COM"));
+}
+
 // The compact set of dedupe --keep-order: slots that pack address, length
 // and hash bits, and a set of their own for long lines. Views of one buffer
 // share their address and differ in length only; lines of 254, 255 and

@@ -59,6 +59,7 @@ public:
                     if (++i % kCancelEvery == 0) ctx.CheckCancel();
                     set_.Insert(line);
                 });
+        set_.BuildFilter();
     }
 
     bool Contains(std::string_view line) const noexcept { return set_.Contains(line); }
