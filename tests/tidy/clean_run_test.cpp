@@ -12,6 +12,7 @@
 
 using namespace testsupport;
 using tidy::CleanReason;
+
 using tidy::RunStatus;
 using tidy::Treatment;
 
@@ -197,39 +198,76 @@ TEST_F(CleanRun, AnUnreadableOwnListFailsBeforeAnythingIsWritten) {
     }
 }
 
-// A long list is cleaned by two threads in batches: what comes out is the
-// line function's answer for every line, in order, whichever thread took it.
-TEST_F(CleanRun, ALongListGivesTheLineFunctionsAnswersInOrder) {
+// A long list is cleaned by two threads: in whole chunks, or line by line
+// in batches where a pump asks for every 2000th line. What comes out is
+// the line function's answer for every line, in order, whichever thread
+// took it, in either line end; a NUL byte late in the list ends it there.
+struct LongListCase {
+    const char* name;
+    bool pump;
+    LineEnd lineEnd;
+    bool nul;
+};
+void PrintTo(const LongListCase& c, std::ostream* os) { *os << c.name; }
+
+class LongList : public CleanRun, public ::testing::WithParamInterface<LongListCase> {};
+
+TEST_P(LongList, GivesTheLineFunctionsAnswersInOrder) {
+    const LongListCase& p = GetParam();
     const std::vector<std::string> kinds = {
         "a{}@example.com",     " <B{}@Example.COM>;", "c{}@gmial.con", "info+{}@example.org", "d{}@mailinator.com",
         "no at {}",            "e{}@bücher.example",  "",              "f{}@b..com",          "mailto:g{}@x.org",
-        "h{}@example.com.",    "'i{}@y.net'",
+        "h{}@example.com.",    "'i{}@y.net'",         "j{}@example.com", "k{}@example.com", "l{}@example.com",
     };
-    std::string text;
-    std::vector<std::string> lines;
-    for (std::size_t i = 0; i < 40000; ++i) {
+    // Some 3 MB: several chunks, each cut between the threads.
+    constexpr std::size_t kLines = 150000, kNulAt = 141234;
+    std::vector<std::string> all;
+    for (std::size_t i = 0; i < kLines; ++i) {
         std::string line = kinds[(i * 7 + i / 13) % kinds.size()];
         const std::size_t at = line.find("{}");
         if (at != std::string::npos) line.replace(at, 2, std::to_string(i));
-        lines.push_back(line);
-        text += line + (i % 5 == 0 ? "\n" : "\r\n");
+        all.push_back(line);
+    }
+    std::string text;
+    std::vector<std::string> lines;
+    for (std::size_t i = 0; i < kLines; ++i) {
+        const std::string& line = all[i];
+        if (p.nul && i == kNulAt) {
+            // The text ends inside this line: its start is the last line.
+            lines.push_back("x@y");
+            text += std::string("x@y\0", 4) + line + "\r\n";
+            continue;
+        }
+        if (!p.nul || i < kNulAt) lines.push_back(line);
+        // A lone CR only before a line that is not empty: before an empty
+        // one's LF it would make a CR LF.
+        const bool loneCr = i % 97 == 0 && i + 1 < kLines && !all[i + 1].empty();
+        text += line + (i % 5 == 0 ? "\n" : loneCr ? "\r" : "\r\n");
     }
     const auto a = d.Write("a.txt", text);
     auto req = Req({a});
     req.fixDomains = req.dropRoles = req.dropDisposable = true;
+    req.lineEnd = p.lineEnd;
+    if (p.pump) req.pump = [](tidy::Phase, std::uint64_t, std::uint64_t) { return true; };
     const tidy::RunResult r = tidy::Run(req);
     ASSERT_EQ(r.status, RunStatus::Done);
+    EXPECT_EQ(r.nulSources.size(), p.nul ? 1u : 0u);
 
+    const std::string eol = p.lineEnd == LineEnd::Lf ? "\n" : "\r\n";
     tidy::CleanOptions options;
     options.fixDomains = options.dropRoles = options.dropDisposable = true;
     tidy::TLineCleaner cleaner(options);
-    std::vector<std::string> kept, dropped;
-    std::string report = std::string(kHeader) + "\r\n";
-    std::uint64_t changed = 0;
+    std::string kept, dropped;
+    std::string report = std::string(kHeader) + eol;
+    std::uint64_t keptLines = 0, changed = 0;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const tidy::CleanedLine c = cleaner.Clean(lines[i]);
-        if (c.kept) kept.emplace_back(c.text);
-        else dropped.push_back(lines[i]);
+        if (c.kept) {
+            kept += std::string(c.text) + eol;
+            ++keptLines;
+        } else {
+            dropped += lines[i] + eol;
+        }
         changed += c.kept && c.Changed();
         if (c.reasons == 0) continue;
         std::string reasons;
@@ -237,15 +275,26 @@ TEST_F(CleanRun, ALongListGivesTheLineFunctionsAnswersInOrder) {
             if (c.Has(static_cast<CleanReason>(k)))
                 reasons += (reasons.empty() ? "" : ",") + std::string(tidy::CleanReasonName(static_cast<CleanReason>(k)));
         report += std::to_string(i + 1) + "\t" + a + "\t" + lines[i] + "\t" + std::string(c.kept ? c.text : "") + "\t" +
-                  reasons + "\r\n";
+                  reasons + eol;
     }
-    EXPECT_EQ(ReadFile(d / "out.txt"), Crlf(kept));
-    EXPECT_EQ(ReadFile(d / "removed.txt"), Crlf(dropped));
-    EXPECT_EQ(ReadFile(d / "report.txt"), report);
-    EXPECT_EQ(r.linesWritten, kept.size());
-    EXPECT_EQ(r.linesRemoved, dropped.size());
+    EXPECT_EQ(r.linesRead, lines.size());
+    EXPECT_TRUE(ReadFile(d / "out.txt") == kept) << "the output differs";
+    EXPECT_TRUE(ReadFile(d / "removed.txt") == dropped) << "the removed lines differ";
+    EXPECT_TRUE(ReadFile(d / "report.txt") == report) << "the report differs";
+    EXPECT_EQ(r.linesWritten, keptLines);
+    EXPECT_EQ(r.linesRemoved, lines.size() - keptLines);
     EXPECT_EQ(r.linesChanged, changed);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Paths, LongList,
+    ::testing::Values(LongListCase{"ChunksCrLf", false, LineEnd::CrLf, false},
+                      LongListCase{"ChunksLf", false, LineEnd::Lf, false},
+                      LongListCase{"ChunksEndedByANul", false, LineEnd::CrLf, true},
+                      LongListCase{"BatchesCrLf", true, LineEnd::CrLf, false},
+                      LongListCase{"BatchesLf", true, LineEnd::Lf, false},
+                      LongListCase{"BatchesEndedByANul", true, LineEnd::Lf, true}),
+    [](const ::testing::TestParamInfo<LongListCase>& p) { return std::string(p.param.name); });
 
 TEST_F(CleanRun, PumpsWhileItCleansAndStopsWhenTold) {
     d.Write("a.txt", Numbered(5000));

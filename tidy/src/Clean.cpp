@@ -8,6 +8,7 @@
 #include <array>
 #include <bit>
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <string>
@@ -64,6 +65,8 @@ std::optional<TDomainSet> ReadOwnList(RunContext& ctx, const std::string& path) 
 constexpr std::size_t kBatch = 8192;
 // Fewer lines than this are not worth waking the helper.
 constexpr std::size_t kSmallBatch = 512;
+// Nor is a chunk smaller than this.
+constexpr std::size_t kSmallChunk = 16 << 10;
 
 class CleanSink : public FilterSink {
 public:
@@ -79,7 +82,12 @@ public:
             b.decisions.resize(kBatch);
         }
         try {
-            helper_.emplace([this](std::size_t begin, std::size_t end) { CleanAhead(*helperBatch_, begin, end); });
+            helper_.emplace([this](std::size_t begin, std::size_t end) {
+                if (chunkJob_)
+                    CleanPart(parts_[1], helperCleaner_);
+                else
+                    CleanAhead(*helperBatch_, begin, end);
+            });
         } catch (const std::system_error&) {
             // No thread to be had (a cap on processes or on the address
             // space): this thread cleans every line.
@@ -101,6 +109,50 @@ public:
     void ChunkAbandoned() noexcept {
         if (helper_) helper_->WaitQuietly();
     }
+    // A whole chunk, when no pump asks for the lines one by one: this
+    // thread cleans its start and writes it while the helper cleans the
+    // rest, each walking its own part's lines. Only the lines that do not
+    // leave as they were read are noted; the others go out in runs.
+    ChunkLines LinesOfChunk(std::string_view chunk, const TTextReader& reader) {
+        ChunkStart(chunk, reader);
+        std::size_t split = chunk.size();
+        if (helper_ && chunk.size() >= kSmallChunk) {
+            const std::size_t mid = chunk.size() * chunkShare_ / 64;
+            if (const void* lf = std::memchr(chunk.data() + mid, '\n', chunk.size() - mid))
+                split = static_cast<std::size_t>(static_cast<const char*>(lf) - chunk.data()) + 1;
+        }
+        Part& first = parts_[0];
+        Part& rest = parts_[1];
+        first.text = chunk.substr(0, split);
+        rest.text = chunk.substr(split);
+        const bool helped = split < chunk.size();
+        try {
+            if (helped) {
+                chunkJob_ = true;
+                helper_->Start(0, 0);
+            }
+            CleanPart(first, cleaner_);
+            WritePart(first);
+        } catch (...) {
+            ChunkAbandoned();  // the helper reads the chunk that goes with the unwinding
+            throw;
+        }
+        ChunkLines got{first.lines, first.nul};
+        if (helped) {
+            // The thread that finished last does less next time.
+            chunkShare_ = helper_->Done() ? std::max<std::size_t>(chunkShare_ - 1, 2)
+                                          : std::min<std::size_t>(chunkShare_ + 1, 62);
+            helper_->Wait();
+            if (first.nul == kNoNul) {  // else the text ended before the helper's part
+                WritePart(rest);
+                got.lines += rest.lines;
+                if (rest.nul != kNoNul) got.nul = split + rest.nul;
+            }
+        }
+        FilterSink::ChunkEnd();
+        return got;
+    }
+
     void SourceStart(std::string_view name) {
         number_ = 0;
         if (report_) report_->StartSource(name);
@@ -128,6 +180,26 @@ private:
         std::size_t offset = 0;
         std::size_t length = 0;
     };
+    // A line of a part that does not leave as it was read: changed,
+    // dropped, or with another line end than the one written.
+    struct Noted {
+        std::size_t offset, length;  // of the line in the part
+        std::size_t rawLength;       // of the line with its line end when that is the one written, else 0
+        std::size_t next;            // where the line after it begins
+        std::uint64_t index;         // among the part's lines
+        CleanReasons reasons;
+        bool kept;
+        bool inOwnText;              // the kept text lies in the part's own text, else in the line
+        std::size_t textOffset, textLength;
+    };
+    struct Part {
+        std::string_view text;
+        std::vector<Noted> noted;
+        std::string ownText;
+        std::uint64_t lines = 0;
+        std::size_t nul = kNoNul;  // where a NUL byte ended the text
+    };
+
     struct Batch {
         std::vector<Record> records;
         std::vector<Decision> decisions;
@@ -204,28 +276,105 @@ private:
         }
     }
 
+    // Where the line after the line break at `i` begins (WalkLines' rule).
+    static std::size_t AfterLineBreak(std::string_view text, std::size_t i) noexcept {
+        if (i >= text.size()) return text.size();
+        return text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n' ? i + 2 : i + 1;
+    }
+
+    // On either thread: cleans a part's lines, noting those that do not
+    // leave as they were read.
+    void CleanPart(Part& p, TLineCleaner& cleaner) {
+        p.noted.clear();
+        p.ownText.clear();
+        p.lines = 0;
+        const char* base = p.text.data();
+        auto onLine = [&](std::string_view line, std::string_view raw) {
+            const CleanedLine c = cleaner.Clean(line);
+            const std::uint64_t index = p.lines++;
+            if (c.reasons == 0 && !raw.empty()) return;
+            Noted n{};
+            n.offset = static_cast<std::size_t>(line.data() - base);
+            n.length = line.size();
+            n.rawLength = raw.size();
+            n.next = raw.empty() ? AfterLineBreak(p.text, n.offset + n.length) : n.offset + raw.size();
+            n.index = index;
+            n.reasons = c.reasons;
+            n.kept = c.kept;
+            if (c.kept && c.reasons != 0) {
+                const bool inLine = c.text.data() >= line.data() && c.text.data() + c.text.size() <= line.data() + line.size();
+                n.inOwnText = !inLine;
+                if (inLine) {
+                    n.textOffset = static_cast<std::size_t>(c.text.data() - line.data());
+                } else {
+                    n.textOffset = p.ownText.size();
+                    p.ownText += c.text;
+                }
+                n.textLength = c.text.size();
+            }
+            p.noted.push_back(n);
+        };
+        p.nul = ctx_.Request().lineEnd == LineEnd::Lf ? WalkLines<LineEnd::Lf>(p.text, onLine)
+                                                      : WalkLines<LineEnd::CrLf>(p.text, onLine);
+    }
+
+    // Writes a cleaned part: the runs of lines between the noted ones as
+    // they lie in the read buffer, the noted ones one by one.
+    void WritePart(const Part& p) {
+        const char* base = p.text.data();
+        std::size_t runFrom = 0;
+        std::uint64_t linesBefore = 0;  // of the part, up to runFrom
+        for (const Noted& n : p.noted) {
+            if (n.index > linesBefore) out.Lines(std::string_view(base + runFrom, n.offset - runFrom), n.index - linesBefore);
+            const std::string_view line(base + n.offset, n.length);
+            CleanedLine c;
+            c.kept = n.kept;
+            c.reasons = n.reasons;
+            if (n.kept && n.reasons != 0)
+                c.text = n.inOwnText ? std::string_view(p.ownText).substr(n.textOffset, n.textLength)
+                                     : line.substr(n.textOffset, n.textLength);
+            Note(number_ + n.index + 1, line, n.rawLength ? std::string_view(base + n.offset, n.rawLength) : std::string_view(), c);
+            runFrom = n.next;
+            linesBefore = n.index + 1;
+        }
+        if (p.lines > linesBefore) {
+            const std::size_t end = p.nul != kNoNul ? p.nul : p.text.size();
+            out.Lines(std::string_view(base + runFrom, end - runFrom), p.lines - linesBefore);
+        }
+        number_ += p.lines;
+    }
+
     void Handle(const Batch& b, std::size_t k, const CleanedLine& c) {
         const Record& r = b.records[k];
         ctx_.PumpAt(Phase::Transforming, b.firstIndex + k);
         ++number_;
+        Note(number_, r.line, r.raw, c);
+    }
+
+    // A cleaned line, the `number`th of its source, to the output, the
+    // removed lines, the counts and the report.
+    void Note(std::uint64_t number, std::string_view line, std::string_view raw, const CleanedLine& c) {
         if (c.reasons == 0) {  // kept as it was read
-            out.Line(r.line, r.raw);
+            out.Line(line, raw);
             return;
         }
         if (c.kept) {
             out.Line(c.text, std::string_view());
             ++changed_;
         } else if (removed.HasWriter()) {
-            removed.Line(r.line, r.raw);
+            removed.Line(line, raw);
         }
         for (CleanReasons rest = c.reasons; rest != 0; rest &= rest - 1) ++counts_[std::countr_zero(rest)];
-        if (report_) report_->Row(number_, r.line, c.kept ? c.text : std::string_view(), c.reasons);
+        if (report_) report_->Row(number, line, c.kept ? c.text : std::string_view(), c.reasons);
     }
 
     RunContext& ctx_;
     TLineCleaner cleaner_;
     TLineCleaner helperCleaner_;
     CleanReport* report_;
+    std::array<Part, 2> parts_;      // of a chunk taken whole: this thread's, the helper's
+    bool chunkJob_ = false;          // the helper cleans parts_[1], not a batch
+    std::size_t chunkShare_ = 26;    // this thread's part of a chunk, in 64ths
     std::array<Batch, 2> batches_;
     std::size_t current_ = 0;        // the batch being gathered
     Batch* helperBatch_ = nullptr;   // the batch the helper's job is on

@@ -40,6 +40,13 @@ std::uint64_t BytesAfter(TSourceFile& file, std::uint64_t at);
 // The bytes of the regular files among the source lines, as they are now.
 std::uint64_t SourceBytes(const std::vector<std::string>& sources);
 
+// What a sink that takes whole chunks (LinesOfChunk) went through: the
+// lines, and the offset of the NUL byte that ended the text, or kNoNul.
+struct ChunkLines {
+    std::uint64_t lines = 0;
+    std::size_t nul = kNoNul;
+};
+
 // A sink without per-chunk work. A sink also says how the bytes are held:
 // Reuse streams them through one buffer, Keep leaves every line where it
 // was read (for the treatments that hold the whole list).
@@ -60,7 +67,9 @@ void OpenSource(RunContext& ctx, const std::string& source, SourceState state, s
 // when that end is the one written (see WalkLines), else empty. Around the
 // lines of each chunk: sink.ChunkStart(chunk, reader) and sink.ChunkEnd(),
 // or sink.ChunkAbandoned() when it has one and the chunk's lines end in an
-// exception; every chunk is followed by TTextReader::kPadding readable bytes. A sink
+// exception; every chunk is followed by TTextReader::kPadding readable
+// bytes. A sink with LinesOfChunk(chunk, reader) (returning ChunkLines) is
+// given each chunk whole instead, unless the request has a pump. A sink
 // that has SourceStart(name) hears it before the lines of each source read,
 // with the source line as given or kStandardInput.
 //
@@ -116,10 +125,33 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
             ++j;
             sink.Line(line, raw, index);
         };
+        // A NUL byte ends the text; the run says so.
+        auto noteNul = [&](std::size_t nul) {
+            const std::uint64_t at = reader.ChunkOffset() + nul;
+            const std::string name = state == SourceState::StandardInput ? std::string(kStandardInput) : source;
+            result.nulSources.push_back(NulSource{name, at, BytesAfter(*file, at)});
+        };
         std::string_view chunk;
         while (reader.Next(chunk)) {
             ctx.CheckCancel();
             ctx.ReportBytes(bytesBefore + file->BytesRead());
+            // A sink that goes through a chunk's lines itself (on more than
+            // one thread) takes the chunk whole; where a caller pumps at
+            // every 2000th line, lines go one by one.
+            if constexpr (requires { sink.LinesOfChunk(chunk, reader); }) {
+                if (!ctx.Request().pump) {
+                    const ChunkLines got = sink.LinesOfChunk(chunk, reader);
+                    result.linesRead += got.lines;
+                    j += got.lines;
+                    nextPump = (j + kPumpEvery - 1) / kPumpEvery * kPumpEvery;
+                    ctx.ReportLines(result.linesRead);
+                    if (got.nul != kNoNul) {
+                        noteNul(got.nul);
+                        break;
+                    }
+                    continue;
+                }
+            }
             // A sink that writes every line as read takes a chunk of lines
             // already in their written form whole (no callback a line);
             // where a caller pumps at every 2000th line, lines go one by one.
@@ -146,10 +178,8 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
                 if constexpr (requires { sink.ChunkAbandoned(); }) sink.ChunkAbandoned();
                 throw;
             }
-            if (nul != kNoNul) {  // a NUL byte ends the text; the run says so
-                const std::uint64_t at = reader.ChunkOffset() + nul;
-                const std::string name = state == SourceState::StandardInput ? std::string(kStandardInput) : source;
-                result.nulSources.push_back(NulSource{name, at, BytesAfter(*file, at)});
+            if (nul != kNoNul) {
+                noteNul(nul);
                 break;
             }
         }
