@@ -67,6 +67,13 @@ bench_data() {
   bench_list "$exclusion" 87000 2 lf || return 1
 }
 
+# The same list with LF line ends (the filters' peers are measured on it).
+bench_data_lf() {
+  local dir=$1 lines=$2
+  input_lf=$dir/input-$lines-7-lf.txt
+  bench_list "$input_lf" "$lines" 7 lf
+}
+
 if [ "${BASH_SOURCE[0]}" = "$0" ]; then
   set -euo pipefail
   case ${1:-} in

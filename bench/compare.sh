@@ -39,6 +39,12 @@ bench_generator || exit 1
 bench_cli || exit 1
 
 bench_data "$dir" "$lines"
+# Merge, split and delete read the list with LF ends, as their peers do
+# best, and write LF (quillon-cli's default).
+input_lf=
+for t in "${@:-merge}"; do
+  case $t in merge|split|delete) bench_data_lf "$dir" "$lines" ;; esac
+done
 memory=${MEMORY:-}
 qmem=() smem=()
 case $memory in
@@ -59,10 +65,10 @@ trap 'rm -rf "$work"' EXIT
 quillon_args() {
   case $1 in
     group|sort|dedupe) qargs=("$1" "${qmem[@]}" -o "$work/q.txt" "$input") ;;
-    merge) qargs=(merge -o "$work/q.txt" "$input") ;;
-    split) qargs=(split --size 200000 -o "$work/qs/out.txt" "$input") ;;
+    merge) qargs=(merge -o "$work/q.txt" "$input_lf") ;;
+    split) qargs=(split --size 200000 -o "$work/qs/out.txt" "$input_lf") ;;
     exclude) qargs=(exclude --exclusion "$exclusion" -o "$work/q.txt" "$input") ;;
-    delete) qargs=(delete --keyword qq -o "$work/q.txt" "$input") ;;
+    delete) qargs=(delete --keyword qq -o "$work/q.txt" "$input_lf") ;;
   esac
 }
 peer_label() {
@@ -91,10 +97,10 @@ measure() {
       group) "$timebin" -f "%e %M" -o "$out" sort "${smem[@]}" -f -t@ -k2,2 -o "$work/p.txt" "$input" ;;
       sort) "$timebin" -f "%e %M" -o "$out" sort "${smem[@]}" -f -o "$work/p.txt" "$input" ;;
       dedupe) "$timebin" -f "%e %M" -o "$out" sort "${smem[@]}" -fu -o "$work/p.txt" "$input" ;;
-      merge) "$timebin" -f "%e %M" -o "$out" cat "$input" >"$work/p.txt" ;;
-      split) (cd "$work/ps" && "$timebin" -f "%e %M" -o "$out" split -l 200000 "$input" out) ;;
+      merge) "$timebin" -f "%e %M" -o "$out" cat "$input_lf" >"$work/p.txt" ;;
+      split) (cd "$work/ps" && "$timebin" -f "%e %M" -o "$out" split -l 200000 "$input_lf" out) ;;
       exclude) "$timebin" -f "%e %M" -o "$out" grep -vixFf "$exclusion" "$input" >"$work/p.txt" || [ $? -eq 1 ] ;;
-      delete) "$timebin" -f "%e %M" -o "$out" grep -viF qq "$input" >"$work/p.txt" || [ $? -eq 1 ] ;;
+      delete) "$timebin" -f "%e %M" -o "$out" grep -viF qq "$input_lf" >"$work/p.txt" || [ $? -eq 1 ] ;;
     esac
   fi
   tail -n 1 "$out"
@@ -117,10 +123,8 @@ median() { sort -g | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]
 time_target() {
   case $1 in
     group|sort|dedupe) if [ -n "$memory" ]; then echo 0.5; else echo 0.12; fi ;;
-    merge) echo 4 ;;
-    split) echo 1.5 ;;
-    exclude) echo 0.2 ;;
-    delete) echo 1 ;;
+    merge|split|delete) echo 1.3 ;;
+    exclude) echo 0.08 ;;
   esac
 }
 mem_target_kb() {
@@ -173,7 +177,8 @@ for t in "${treatments[@]}"; do
 done
 
 echo
-echo "Input: $input_lines lines, $input_bytes bytes; exclusion: 87000 lines, $exclusion_bytes bytes;"
+echo "Input: $input_lines lines, $input_bytes bytes (CR LF; merge, split and delete: the same lines with LF"
+echo "ends${input_lf:+, $(stat -c %s "$input_lf") bytes}); exclusion: 87000 lines, $exclusion_bytes bytes;"
 echo "medians of $runs runs after a warm-up; $(nproc) CPUs; LC_ALL=C${memory:+; memory budget $memory, spill folder ${TMPDIR:-/tmp}}."
 echo
 echo "| treatment | peer (LC_ALL=C) | peer time | quillon time | time ratio (target) | quillon peak | memory target | peer peak |"

@@ -3,8 +3,10 @@
 void TLineWriter::Write(std::string_view bytes) {
     CheckWritable();
     while (!bytes.empty()) {
-        // Copying a run as long as the buffer into it buys nothing.
-        if (used_ == 0 && bytes.size() >= buf_.size() && WriteDirect(bytes.data(), bytes.size())) return;
+        // Copying a run of half the buffer or more into it buys nothing
+        // but a pass over its bytes (a read chunk of whole lines is a
+        // little shorter than the buffer).
+        if (used_ == 0 && bytes.size() >= buf_.size() / 2 && WriteDirect(bytes.data(), bytes.size())) return;
         const std::size_t room = buf_.size() - used_;
         if (room == 0) {
             Flush();
