@@ -21,7 +21,7 @@
 #
 # Each treatment runs through quillon-cli and its peer in the same pass,
 # alternating, one warm-up pair and then RUNS pairs; the table gives the
-# medians of wall time and peak RSS (/usr/bin/time -f "%e %M") and the ratio
+# medians of wall time (the shell's clock) and peak RSS (/usr/bin/time -f %M) and the ratio
 # quillon / peer against the targets.
 set -euo pipefail
 
@@ -88,6 +88,9 @@ measure() {
   rm -rf "$work/q.txt" "$work/p.txt" "$work/qs" "$work/ps"
   mkdir -p "$work/qs" "$work/ps"
   sync
+  # The wall time from the shell's clock (microseconds: %e has only
+  # hundredths, too coarse for the filters); the peak from time.
+  local t0=$EPOCHREALTIME
   if [ "$what" = quillon ]; then
     quillon_args "$t"
     "$timebin" -f "%e %M" -o "$out" "$cli" "${qargs[@]}" 2>"$work/stderr.txt" ||
@@ -103,7 +106,8 @@ measure() {
       delete) "$timebin" -f "%e %M" -o "$out" grep -viF qq "$input_lf" >"$work/p.txt" || [ $? -eq 1 ] ;;
     esac
   fi
-  tail -n 1 "$out"
+  local t1=$EPOCHREALTIME
+  awk -v a="$t0" -v b="$t1" -v m="$(tail -n 1 "$out" | cut -d ' ' -f 2)" 'BEGIN { printf "%.3f %s\n", b - a, m }'
 }
 # The bytes of a budget such as 64M (K, M, G: binary units).
 budget_bytes() {

@@ -96,6 +96,31 @@ TEST_P(EveryTreatment, AFailedWriteLeavesTheTargetAndNoTemporaryFile) {
 
 INSTANTIATE_TEST_SUITE_P(All, EveryTreatment, ::testing::ValuesIn(AllTreatments()));
 
+// A merge of LF lines into a file writes its chunks on a thread of its own:
+// a write that fails there fails the run all the same, at any chunk.
+TEST(MergeWrittenBehind, AFailedWriteOnTheWritingThreadFailsTheRun) {
+    std::string text;
+    for (int i = 0; text.size() < (std::size_t{3} << 20); ++i) text += "user" + std::to_string(i) + "@example.com\n";
+    for (int failOn : {1, 2, 3}) {
+        SCOPED_TRACE("write " + std::to_string(failOn) + " fails");
+        TempDir d;
+        const auto out = d.Write("out.txt", "before\n");
+        auto req = Req(Treatment::Merge, d, out);
+        req.sources = {d.Write("in.txt", text)};
+        req.lineEnd = LineEnd::Lf;
+        tidy::RunResult r;
+        {
+            FaultGuard fault(failOn);
+            r = tidy::Run(req);
+        }
+        EXPECT_EQ(r.status, RunStatus::WriteFailed);
+        ASSERT_TRUE(r.failure.has_value());
+        EXPECT_EQ(r.failure->reason, "No space left on device");
+        EXPECT_EQ(ReadFile(out), "before\n");
+        EXPECT_TRUE(TempLeftovers(d).empty());
+    }
+}
+
 int gReplaceCalls = 0;
 int gFailReplaceOn = 1;
 int FailNthReplace() { return ++gReplaceCalls == gFailReplaceOn ? EIO : 0; }

@@ -99,6 +99,8 @@ public:
         writer_->Write(bytes);
         lines_ += lines;
     }
+    // Lines that someone else writes, counted as given.
+    void Count(std::uint64_t lines) noexcept { lines_ += lines; }
     // Writes the pending run; call before the read buffer is reused.
     void Flush() {
         if (runBegin_ != runEnd_) writer_->Write(std::string_view(runBegin_, static_cast<std::size_t>(runEnd_ - runBegin_)));
