@@ -171,14 +171,34 @@ private:
     struct Record {
         std::string_view line, raw;
     };
-    // What the helper found for a line: a kept text is a part of the line
-    // (at `offset`) or lies in the helper's own text.
+    // Where the kept text of a changed line lies: a part of the line, or a
+    // copy in a text of the thread that cleaned it (the cleaner's own text
+    // lasts only until its next line).
+    struct KeptText {
+        bool inOwnText = false;
+        std::size_t offset = 0, length = 0;
+    };
+    static KeptText Place(std::string_view line, std::string_view text, std::string& own) {
+        KeptText k;
+        k.inOwnText = !(text.data() >= line.data() && text.data() + text.size() <= line.data() + line.size());
+        if (k.inOwnText) {
+            k.offset = own.size();
+            own += text;
+        } else {
+            k.offset = static_cast<std::size_t>(text.data() - line.data());
+        }
+        k.length = text.size();
+        return k;
+    }
+    static std::string_view TextAt(const KeptText& k, std::string_view line, const std::string& own) {
+        return k.inOwnText ? std::string_view(own).substr(k.offset, k.length) : line.substr(k.offset, k.length);
+    }
+
+    // What the helper found for a line.
     struct Decision {
         CleanReasons reasons = 0;
         bool kept = false;
-        bool inOwnText = false;
-        std::size_t offset = 0;
-        std::size_t length = 0;
+        KeptText text;
     };
     // A line of a part that does not leave as it was read: changed,
     // dropped, or with another line end than the one written.
@@ -189,8 +209,7 @@ private:
         std::uint64_t index;         // among the part's lines
         CleanReasons reasons;
         bool kept;
-        bool inOwnText;              // the kept text lies in the part's own text, else in the line
-        std::size_t textOffset, textLength;
+        KeptText text;               // of a changed line that is kept
     };
     struct Part {
         std::string_view text;
@@ -249,9 +268,7 @@ private:
             CleanedLine c;
             c.kept = d.kept;
             c.reasons = d.reasons;
-            if (d.kept && d.reasons != 0)
-                c.text = d.inOwnText ? std::string_view(b.helperText).substr(d.offset, d.length)
-                                     : b.records[k].line.substr(d.offset, d.length);
+            if (d.kept && d.reasons != 0) c.text = TextAt(d.text, b.records[k].line, b.helperText);
             Handle(b, k, c);
         }
     }
@@ -262,17 +279,8 @@ private:
             const std::string_view line = b.records[k].line;
             const CleanedLine c = helperCleaner_.Clean(line);
             Decision& d = b.decisions[k];
-            d = Decision{c.reasons, c.kept, false, 0, 0};
-            if (!c.kept || c.reasons == 0) continue;
-            const bool inLine = c.text.data() >= line.data() && c.text.data() + c.text.size() <= line.data() + line.size();
-            d.inOwnText = !inLine;
-            if (inLine) {
-                d.offset = static_cast<std::size_t>(c.text.data() - line.data());
-            } else {
-                d.offset = b.helperText.size();
-                b.helperText += c.text;
-            }
-            d.length = c.text.size();
+            d = Decision{c.reasons, c.kept, {}};
+            if (c.kept && c.reasons != 0) d.text = Place(line, c.text, b.helperText);
         }
     }
 
@@ -301,17 +309,7 @@ private:
             n.index = index;
             n.reasons = c.reasons;
             n.kept = c.kept;
-            if (c.kept && c.reasons != 0) {
-                const bool inLine = c.text.data() >= line.data() && c.text.data() + c.text.size() <= line.data() + line.size();
-                n.inOwnText = !inLine;
-                if (inLine) {
-                    n.textOffset = static_cast<std::size_t>(c.text.data() - line.data());
-                } else {
-                    n.textOffset = p.ownText.size();
-                    p.ownText += c.text;
-                }
-                n.textLength = c.text.size();
-            }
+            if (c.kept && c.reasons != 0) n.text = Place(line, c.text, p.ownText);
             p.noted.push_back(n);
         };
         p.nul = ctx_.Request().lineEnd == LineEnd::Lf ? WalkLines<LineEnd::Lf>(p.text, onLine)
@@ -330,9 +328,7 @@ private:
             CleanedLine c;
             c.kept = n.kept;
             c.reasons = n.reasons;
-            if (n.kept && n.reasons != 0)
-                c.text = n.inOwnText ? std::string_view(p.ownText).substr(n.textOffset, n.textLength)
-                                     : line.substr(n.textOffset, n.textLength);
+            if (n.kept && n.reasons != 0) c.text = TextAt(n.text, line, p.ownText);
             Note(number_ + n.index + 1, line, n.rawLength ? std::string_view(base + n.offset, n.rawLength) : std::string_view(), c);
             runFrom = n.next;
             linesBefore = n.index + 1;
