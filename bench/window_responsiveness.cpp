@@ -27,6 +27,7 @@
 #include "quillon/app/SpinEdit.h"
 #include "quillon/app/ToolsFrm.h"
 #include "quillon/app/UrlOpener.h"
+#include "quillon/core/DescriptorLimit.h"
 #include "quillon/core/MessageBoxes.h"
 
 namespace {
@@ -87,7 +88,11 @@ Measure Press(TToolsFrm& frm, QPushButton* button, int cancelAfterMs) {
     button->click();
     while (frm.Running()) QApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
     Measure m;
-    m.seconds = static_cast<double>((cancelAfterMs >= 0 ? sinceCancel : clock).nsecsElapsed()) / 1e9;
+    // A run that ended before its cancel came has no cancel time (-1).
+    if (cancelAfterMs >= 0 && !sinceCancel.isValid())
+        m.seconds = -1;
+    else
+        m.seconds = static_cast<double>((cancelAfterMs >= 0 ? sinceCancel : clock).nsecsElapsed()) / 1e9;
     m.longestGapMs = longest;
     m.longestStillMs = longestStill;
     m.stillAt = stillAt;
@@ -114,6 +119,7 @@ int main(int argc, char** argv) {
         return 2;
     }
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    RaiseDescriptorLimit();  // as the program does at its start
     QApplication app(argc, argv);
     const QString input = QString::fromLocal8Bit(argv[1]), exclusion = QString::fromLocal8Bit(argv[2]);
     const std::string work = argv[3];

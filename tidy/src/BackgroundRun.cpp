@@ -1,14 +1,32 @@
 #include "quillon/tidy/BackgroundRun.h"
 
+#include <pthread.h>
+#include <sched.h>
+
 #include <system_error>
 #include <utility>
 
 namespace tidy {
 
+namespace {
+
+// A run is work to finish, not to answer: as batch work it keeps its share
+// of the processors but no longer delays a window's thread that wakes up
+// (SCHED_BATCH needs no privilege). The threads it starts inherit it.
+void AsBatchWork() noexcept {
+    sched_param none{};
+    (void)::pthread_setschedparam(::pthread_self(), SCHED_BATCH, &none);
+}
+
+}  // namespace
+
 TBackgroundRun::TBackgroundRun(RunRequest request, RunFn run, std::function<void()> ended)
     : request_(std::move(request)), run_(std::move(run)), ended_(std::move(ended)) {
     try {
-        thread_ = std::thread([this] { Execute(); });
+        thread_ = std::thread([this] {
+            AsBatchWork();
+            Execute();
+        });
     } catch (const std::system_error&) {
         Execute();  // no thread to be had: the run goes on here
     }
