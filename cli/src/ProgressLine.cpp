@@ -44,7 +44,7 @@ void TProgressLine::Update(const tidy::RunProgress& progress) {
     const double fraction = progress.Fraction();
     std::string line = std::string("quillon-cli: progress: ") + PhaseName(phase);
     if (fraction >= 0) line += ", " + std::to_string(static_cast<int>(fraction * 100)) + "%";
-    line += ", " + std::to_string(progress.lines.load(std::memory_order_relaxed)) + " lines";
+    line += ", " + std::to_string(progress.LinesHandled()) + " lines";
     line += ", " + Clock(elapsed);
     if (fraction > 0.02) line += ", about " + Clock(elapsed / fraction - elapsed) + " left";
     if (terminal_) {

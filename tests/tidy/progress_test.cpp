@@ -54,6 +54,30 @@ INSTANTIATE_TEST_SUITE_P(
                       FractionCase{"Merges", Phase::Merging, true, 100, 100, 100, 400, 0.625}),
     [](const ::testing::TestParamInfo<FractionCase>& p) { return std::string(p.param.name); });
 
+// The lines a progress line shows: while a held list is sorted its lines
+// are counted twice, so half the count; elsewhere the count itself.
+TEST(LinesHandled, AreHalfTheCountOnlyWhileAHeldListIsSorted) {
+    const struct {
+        tidy::Phase phase;
+        bool holding;
+        std::uint64_t lines, totalLines, shown;
+    } cases[] = {
+        {tidy::Phase::Sorting, true, 300, 400, 150},   // 150 lines cut and placed, or 300 cut
+        {tidy::Phase::Sorting, true, 300, 0, 300},     // a part sorted before it is spilled
+        {tidy::Phase::Reading, true, 300, 0, 300},
+        {tidy::Phase::Writing, true, 300, 400, 300},
+        {tidy::Phase::Transforming, false, 300, 0, 300},
+    };
+    for (const auto& c : cases) {
+        tidy::RunProgress p;
+        p.phase = c.phase;
+        p.holding = c.holding;
+        p.lines = c.lines;
+        p.totalLines = c.totalLines;
+        EXPECT_EQ(p.LinesHandled(), c.shown) << static_cast<int>(c.phase) << " " << c.totalLines;
+    }
+}
+
 // A real run, watched from another thread as a window's timer watches it:
 // while the list is sorted the lines counted never pass the total (each
 // line is counted once cut into its piece, once put in place), so the bar

@@ -38,4 +38,12 @@ double RunProgress::Fraction() const noexcept {
     return -1.0;
 }
 
+std::uint64_t RunProgress::LinesHandled() const noexcept {
+    const std::uint64_t counted = lines.load(std::memory_order_relaxed);
+    const bool sortingHeld = holding.load(std::memory_order_relaxed) &&
+                             phase.load(std::memory_order_relaxed) == Phase::Sorting &&
+                             totalLines.load(std::memory_order_relaxed) > 0;
+    return sortingHeld ? counted / 2 : counted;
+}
+
 }  // namespace tidy

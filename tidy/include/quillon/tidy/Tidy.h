@@ -40,6 +40,10 @@ struct RunProgress {
     // The share of the run's work done, 0 to 1, or a negative number when
     // it is not known. Reading counts for the first half of a holding run.
     double Fraction() const noexcept;
+    // The lines the phase has handled, for a reader: `lines`, but half of
+    // it while a held list is sorted (each line is counted there twice,
+    // once cut into its piece and once put in its place).
+    std::uint64_t LinesHandled() const noexcept;
 };
 
 // Called before every 2000th line a loop handles (index 0 included) and
