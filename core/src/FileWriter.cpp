@@ -117,7 +117,7 @@ TFileWriter::TFileWriter(const std::string& target, std::size_t bufferSize) : TL
     ::fchmod(fd_.Get(), mode);
     if (existed && ::geteuid() == 0) (void)!::fchown(fd_.Get(), st.st_uid, st.st_gid);
     buf_.Allocate(bufferSize < 4096 ? 4096 : bufferSize);
-    writeBehind_ = existed;
+    durableInSteps_ = existed;
 }
 
 // Gives the unnamed file a hidden name beside the target, registered
@@ -153,7 +153,7 @@ bool TFileWriter::WriteDirect(const char* p, std::size_t n) {
     // the run for a quarter of a second and more (for 200 MB), showing no
     // progress and deaf to a cancel; in steps it costs about the same.
     constexpr std::uint64_t kDurableStep = std::uint64_t{32} << 20;
-    if (writeBehind_ && written_ - durable_ >= kDurableStep) {
+    if (durableInSteps_ && written_ - durable_ >= kDurableStep) {
         if (::fdatasync(fd_.Get()) != 0 && errno != EINVAL) {
             const int e = errno;
             Discard();

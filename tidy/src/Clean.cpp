@@ -139,9 +139,7 @@ public:
         }
         ChunkLines got{first.lines, first.nul};
         if (helped) {
-            // The thread that finished last does less next time.
-            chunkShare_ = helper_->Done() ? std::max<std::size_t>(chunkShare_ - 1, 2)
-                                          : std::min<std::size_t>(chunkShare_ + 1, 62);
+            Rebalance(chunkShare_, 2, 62);
             helper_->Wait();
             if (first.nul == kNoNul) {  // else the text ended before the helper's part
                 WritePart(rest);
@@ -171,35 +169,50 @@ private:
     struct Record {
         std::string_view line, raw;
     };
-    // Where the kept text of a changed line lies: a part of the line, or a
-    // copy in a text of the thread that cleaned it (the cleaner's own text
-    // lasts only until its next line).
     struct KeptText {
         bool inOwnText = false;
         std::size_t offset = 0, length = 0;
     };
-    static KeptText Place(std::string_view line, std::string_view text, std::string& own) {
-        KeptText k;
-        k.inOwnText = !(text.data() >= line.data() && text.data() + text.size() <= line.data() + line.size());
-        if (k.inOwnText) {
-            k.offset = own.size();
-            own += text;
-        } else {
-            k.offset = static_cast<std::size_t>(text.data() - line.data());
-        }
-        k.length = text.size();
-        return k;
-    }
-    static std::string_view TextAt(const KeptText& k, std::string_view line, const std::string& own) {
-        return k.inOwnText ? std::string_view(own).substr(k.offset, k.length) : line.substr(k.offset, k.length);
-    }
-
-    // What the helper found for a line.
+    // What the cleaner found for a line, kept beyond its next line: the
+    // kept text of a changed line is a part of the line or a copy in a
+    // text of the thread that cleaned it.
     struct Decision {
         CleanReasons reasons = 0;
         bool kept = false;
         KeptText text;
     };
+    static Decision Decide(const CleanedLine& c, std::string_view line, std::string& own) {
+        Decision d{c.reasons, c.kept, {}};
+        if (!c.kept || c.reasons == 0) return d;
+        KeptText& k = d.text;
+        k.inOwnText = !(c.text.data() >= line.data() && c.text.data() + c.text.size() <= line.data() + line.size());
+        if (k.inOwnText) {
+            k.offset = own.size();
+            own += c.text;
+        } else {
+            k.offset = static_cast<std::size_t>(c.text.data() - line.data());
+        }
+        k.length = c.text.size();
+        return d;
+    }
+    static CleanedLine Restore(const Decision& d, std::string_view line, const std::string& own) {
+        CleanedLine c;
+        c.kept = d.kept;
+        c.reasons = d.reasons;
+        if (d.kept && d.reasons != 0) {
+            const KeptText& k = d.text;
+            c.text = k.inOwnText ? std::string_view(own).substr(k.offset, k.length) : line.substr(k.offset, k.length);
+        }
+        return c;
+    }
+    // The thread that finished last does less next time: `share` (in
+    // 64ths) is this thread's part, within [least, most].
+    void Rebalance(std::size_t& share, std::size_t least, std::size_t most) {
+        if (helper_->Done())
+            share = share > least ? share - 1 : least;
+        else
+            share = std::min(share + 1, most);
+    }
     // A line of a part that does not leave as it was read: changed,
     // dropped, or with another line end than the one written.
     struct Noted {
@@ -207,9 +220,7 @@ private:
         std::size_t rawLength;       // of the line with its line end when that is the one written, else 0
         std::size_t next;            // where the line after it begins
         std::uint64_t index;         // among the part's lines
-        CleanReasons reasons;
-        bool kept;
-        KeptText text;               // of a changed line that is kept
+        Decision decision;
     };
     struct Part {
         std::string_view text;
@@ -260,16 +271,10 @@ private:
         Batch& b = batches_[current_ ^ 1];
         if (!b.pending) return;
         b.pending = false;
-        // The thread that finished last does less next time.
-        share_ = helper_->Done() ? (share_ > 0 ? share_ - 1 : 0) : std::min<std::size_t>(share_ + 1, 56);
+        Rebalance(share_, 0, 56);
         helper_->Wait();
         for (std::size_t k = b.split; k < b.records.size(); ++k) {
-            const Decision& d = b.decisions[k];
-            CleanedLine c;
-            c.kept = d.kept;
-            c.reasons = d.reasons;
-            if (d.kept && d.reasons != 0) c.text = TextAt(d.text, b.records[k].line, b.helperText);
-            Handle(b, k, c);
+            Handle(b, k, Restore(b.decisions[k], b.records[k].line, b.helperText));
         }
     }
 
@@ -277,10 +282,7 @@ private:
     void CleanAhead(Batch& b, std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             const std::string_view line = b.records[k].line;
-            const CleanedLine c = helperCleaner_.Clean(line);
-            Decision& d = b.decisions[k];
-            d = Decision{c.reasons, c.kept, {}};
-            if (c.kept && c.reasons != 0) d.text = Place(line, c.text, b.helperText);
+            b.decisions[k] = Decide(helperCleaner_.Clean(line), line, b.helperText);
         }
     }
 
@@ -307,9 +309,7 @@ private:
             n.rawLength = raw.size();
             n.next = raw.empty() ? AfterLineBreak(p.text, n.offset + n.length) : n.offset + raw.size();
             n.index = index;
-            n.reasons = c.reasons;
-            n.kept = c.kept;
-            if (c.kept && c.reasons != 0) n.text = Place(line, c.text, p.ownText);
+            n.decision = Decide(c, line, p.ownText);
             p.noted.push_back(n);
         };
         p.nul = ctx_.Request().lineEnd == LineEnd::Lf ? WalkLines<LineEnd::Lf>(p.text, onLine)
@@ -325,11 +325,8 @@ private:
         for (const Noted& n : p.noted) {
             if (n.index > linesBefore) out.Lines(std::string_view(base + runFrom, n.offset - runFrom), n.index - linesBefore);
             const std::string_view line(base + n.offset, n.length);
-            CleanedLine c;
-            c.kept = n.kept;
-            c.reasons = n.reasons;
-            if (n.kept && n.reasons != 0) c.text = TextAt(n.text, line, p.ownText);
-            Note(number_ + n.index + 1, line, n.rawLength ? std::string_view(base + n.offset, n.rawLength) : std::string_view(), c);
+            Note(number_ + n.index + 1, line, n.rawLength ? std::string_view(base + n.offset, n.rawLength) : std::string_view(),
+                 Restore(n.decision, line, p.ownText));
             runFrom = n.next;
             linesBefore = n.index + 1;
         }

@@ -125,6 +125,14 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
             ++j;
             sink.Line(line, raw, index);
         };
+        // The lines of a chunk that a sink took whole: counted as if they
+        // had gone one by one, the next pump where it would have come.
+        auto countWhole = [&](std::uint64_t lines) {
+            result.linesRead += lines;
+            j += lines;
+            nextPump = (j + kPumpEvery - 1) / kPumpEvery * kPumpEvery;
+            ctx.ReportLines(result.linesRead);
+        };
         // A NUL byte ends the text; the run says so.
         auto noteNul = [&](std::size_t nul) {
             const std::uint64_t at = reader.ChunkOffset() + nul;
@@ -141,10 +149,7 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
             if constexpr (requires { sink.LinesOfChunk(chunk, reader); }) {
                 if (!ctx.Request().pump) {
                     const ChunkLines got = sink.LinesOfChunk(chunk, reader);
-                    result.linesRead += got.lines;
-                    j += got.lines;
-                    nextPump = (j + kPumpEvery - 1) / kPumpEvery * kPumpEvery;
-                    ctx.ReportLines(result.linesRead);
+                    countWhole(got.lines);
                     if (got.nul != kNoNul) {
                         noteNul(got.nul);
                         break;
@@ -159,10 +164,7 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
                 if (lf && !ctx.Request().pump) {
                     if (const std::optional<std::uint64_t> lines = LfOnlyLines(chunk)) {
                         sink.WholeChunk(chunk, *lines);
-                        result.linesRead += *lines;
-                        j += *lines;
-                        nextPump = (j + kPumpEvery - 1) / kPumpEvery * kPumpEvery;
-                        ctx.ReportLines(result.linesRead);
+                        countWhole(*lines);
                         continue;
                     }
                 }

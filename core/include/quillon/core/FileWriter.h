@@ -80,7 +80,7 @@ private:
     bool replaces_ = false;  // the target existed when the file was finished
     // A file that will replace one is made durable as it is written, so
     // that the flush before its commit finds little left.
-    bool writeBehind_ = false;
+    bool durableInSteps_ = false;
     std::uint64_t written_ = 0, durable_ = 0;  // bytes
     bool finished_ = false, committed_ = false;
 };
