@@ -32,8 +32,8 @@ void TTextReader::NewBlock(std::size_t bytes, std::size_t keepFrom, std::size_t 
 }
 
 // Room after end_ for at least one read: the unread rest moves to the
-// front of the buffer (Reuse) or into a fresh block (Keep), which is
-// larger when one line fills the whole of the old one.
+// front of the buffer (Reuse, Alternate) or into a fresh block (Keep),
+// which is larger when one line fills the whole of the old one.
 void TTextReader::MakeRoom() {
     const std::size_t carry = end_ - begin_;
     if (!block_) {
@@ -46,7 +46,7 @@ void TTextReader::MakeRoom() {
         NewBlock(first, 0, 0);
         return;
     }
-    if (blocks_ == Blocks::Reuse) {
+    if (blocks_ != Blocks::Keep) {
         if (begin_ > 0) {
             std::memmove(block_.get(), block_.get() + begin_, carry);
             begin_ = 0;
@@ -62,7 +62,25 @@ void TTextReader::MakeRoom() {
     NewBlock(std::max(blockLimit_ > 0 ? blockLimit_ : kKeepBlock, carry * 2), begin_, carry);
 }
 
+// Alternate: the unread rest moves to the front of the other block, which
+// held the chunk before the last one; the last one stays where it is.
+void TTextReader::SwitchBlocks() {
+    if (!block_) return MakeRoom();
+    const std::size_t carry = end_ - begin_;
+    const std::size_t want = carry < capacity_ ? capacity_ : capacity_ * 2;
+    if (!spare_ || spareCapacity_ < want) {
+        spare_ = AllocateBlock(want + kPadding);
+        spareCapacity_ = want;
+    }
+    if (carry > 0) std::memcpy(spare_.get(), block_.get() + begin_, carry);
+    std::swap(block_, spare_);
+    std::swap(capacity_, spareCapacity_);
+    begin_ = 0;
+    end_ = carry;
+}
+
 bool TTextReader::Next(std::string_view& chunk) {
+    bool switched = false;  // once a call: the block of the chunk before must stay as it is
     for (;;) {
         if (eof_) {
             if (begin_ == end_) return false;
@@ -72,7 +90,12 @@ bool TTextReader::Next(std::string_view& chunk) {
             begin_ = end_;
             return true;
         }
-        if (blocks_ == Blocks::Reuse || !block_ || end_ == capacity_) MakeRoom();
+        if (blocks_ == Blocks::Alternate && !switched) {
+            SwitchBlocks();
+            switched = true;
+        } else if (blocks_ != Blocks::Keep || !block_ || end_ == capacity_) {
+            MakeRoom();
+        }
         const std::size_t want = std::min(capacity_ - end_, step_);
         const std::size_t got = file_.Read(block_.get() + end_, want);
         if (got == 0) {

@@ -41,7 +41,8 @@ V Scanned(std::string_view text) {
     return lines;
 }
 
-constexpr TTextReader::Blocks kBoth[] = {TTextReader::Blocks::Reuse, TTextReader::Blocks::Keep};
+constexpr TTextReader::Blocks kBoth[] = {TTextReader::Blocks::Reuse, TTextReader::Blocks::Keep,
+                                        TTextReader::Blocks::Alternate};
 
 class TextReaderCases : public TempDirTest, public ::testing::WithParamInterface<SplitCase> {};
 
@@ -118,6 +119,29 @@ TEST_F(TextReaderTest, KeptChunksStayWhereTheyWereRead) {
     for (std::string_view c : chunks) joined += c;
     EXPECT_EQ(joined, text);
     EXPECT_EQ(file.BytesRead(), text.size());
+}
+
+// Alternate blocks: the chunk before the last one is still as it was read
+// (a writer may be copying it out), also when a long line makes a block
+// grow, and the chunks lie in the block the reader names.
+TEST_F(TextReaderTest, AnAlternateChunkStaysValidUntilTheSecondCallAfterIt) {
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += std::string(i % 97 == 0 ? 700 : 1 + i % 13, static_cast<char>('a' + i % 26)) + (i % 3 ? "\r\n" : "\n");
+    for (std::size_t step : {64u, 100u, 1000u}) {
+        TSourceFile file(Write("a.txt", text));
+        TTextReader reader(file, TTextReader::Blocks::Alternate, step);
+        std::string_view chunk, before;
+        std::string beforeCopy, joined;
+        while (reader.Next(chunk)) {
+            ASSERT_EQ(before, beforeCopy) << "step " << step << " at " << joined.size();
+            EXPECT_TRUE(chunk.data() >= reader.Block().get() && chunk.data() + chunk.size() <= reader.Block().get() + reader.BlockSize());
+            joined += chunk;
+            before = chunk;
+            beforeCopy.assign(chunk);
+        }
+        EXPECT_EQ(joined, text) << "step " << step;
+    }
 }
 
 TEST_F(TextReaderTest, OnlyRegularFilesOpen) {

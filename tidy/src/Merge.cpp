@@ -11,23 +11,30 @@
 
 namespace tidy::detail {
 
+namespace {
+
+// Chunks taken whole go to a file through a thread of its own, which writes
+// one from the reader's block while the next is read into the other; lines
+// one by one go here, once that thread wrote all it was given.
+struct MergeSink : WritingSink {
+    static constexpr TTextReader::Blocks kBlocks = TTextReader::Blocks::Alternate;
+    std::optional<WriteBehind> behind;
+    void Line(std::string_view line, std::string_view raw, std::uint64_t) {
+        if (behind) behind->Drain();
+        out.Line(line, raw);
+    }
+    void WholeChunk(std::string_view chunk, std::uint64_t lines, const TTextReader& reader) {
+        if (!behind) return WritingSink::WholeChunk(chunk, lines, reader);
+        behind->Hand(chunk, reader.Block());
+        out.Count(lines);
+    }
+};
+
+}  // namespace
+
 void RunMerge(RunContext& ctx) {
     std::unique_ptr<TLineWriter> writer = OpenFlowingOutput(ctx, ctx.Request().output);
-    // Chunks taken whole go to a file through a thread of its own, which
-    // writes one while the next is read; lines one by one go here, once
-    // that thread wrote all it was given.
-    struct Sink : WritingSink {
-        std::optional<WriteBehind> behind;
-        void Line(std::string_view line, std::string_view raw, std::uint64_t) {
-            if (behind) behind->Drain();
-            out.Line(line, raw);
-        }
-        void WholeChunk(std::string_view chunk, std::uint64_t lines) {
-            if (!behind) return WritingSink::WholeChunk(chunk, lines);
-            behind->Hand(chunk);
-            out.Count(lines);
-        }
-    } sink{{PassThroughWriter(writer.get())}, std::nullopt};
+    MergeSink sink{{PassThroughWriter(writer.get())}, std::nullopt};
     if (!writer->InPlace()) {
         try {
             sink.behind.emplace(*writer);

@@ -123,7 +123,7 @@ struct WritingSink {
     PassThroughWriter out;
     void ChunkStart(std::string_view, const TTextReader&) {}
     void ChunkEnd() { out.Flush(); }
-    void WholeChunk(std::string_view chunk, std::uint64_t lines) { out.Lines(chunk, lines); }
+    void WholeChunk(std::string_view chunk, std::uint64_t lines, const TTextReader&) { out.Lines(chunk, lines); }
 };
 
 // A source sink of a filter: the lines it keeps go to the output, the

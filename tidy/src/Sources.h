@@ -48,8 +48,10 @@ struct ChunkLines {
 };
 
 // A sink without per-chunk work. A sink also says how the bytes are held:
-// Reuse streams them through one buffer, Keep leaves every line where it
-// was read (for the treatments that hold the whole list).
+// Reuse streams them through one buffer, Alternate through two in turn
+// (for a sink that writes a chunk while the next is read), Keep leaves
+// every line where it was read (for the treatments that hold the whole
+// list).
 struct LineSink {
     static constexpr TTextReader::Blocks kBlocks = TTextReader::Blocks::Reuse;
     void ChunkStart(std::string_view, const TTextReader&) {}
@@ -107,9 +109,9 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
             sink.SourceStart(state == SourceState::StandardInput ? kStandardInput : std::string_view(source));
         file->SetAbort(ctx.CancelFlag());
         if (ctx.HasIdleWork()) file->SetOnIdle([&ctx] { ctx.OnSourceIdle(); });
-        // A sink that reuses one buffer reads in steps of 1 MiB: fewer fresh
+        // A sink that reuses its buffers reads in steps of 1 MiB: fewer fresh
         // pages to clear than 8 MiB ones, and the system calls are as few.
-        constexpr std::size_t kStep = Sink::kBlocks == TTextReader::Blocks::Reuse ? std::size_t{1} << 20
+        constexpr std::size_t kStep = Sink::kBlocks != TTextReader::Blocks::Keep ? std::size_t{1} << 20
                                                                                     : TTextReader::kDefaultStep;
         TTextReader reader(*file, Sink::kBlocks, kStep, blockLimit);
         std::uint64_t j = 0;
@@ -160,10 +162,10 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
             // A sink that writes every line as read takes a chunk of lines
             // already in their written form whole (no callback a line);
             // where a caller pumps at every 2000th line, lines go one by one.
-            if constexpr (requires { sink.WholeChunk(chunk, std::uint64_t{0}); }) {
+            if constexpr (requires { sink.WholeChunk(chunk, std::uint64_t{0}, reader); }) {
                 if (lf && !ctx.Request().pump) {
                     if (const std::optional<std::uint64_t> lines = LfOnlyLines(chunk)) {
-                        sink.WholeChunk(chunk, *lines);
+                        sink.WholeChunk(chunk, *lines, reader);
                         countWhole(*lines);
                         continue;
                     }

@@ -16,38 +16,35 @@ WriteBehind::~WriteBehind() {
     thread_.join();
 }
 
-void WriteBehind::Hand(std::string_view bytes) {
-    std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return !full_[next_] || error_; });
-    if (error_) std::rethrow_exception(error_);
-    lock.unlock();
-    // The buffer is this thread's until it is marked full.
-    buffers_[next_].assign(bytes.data(), bytes.size());
-    lock.lock();
-    full_[next_] = true;
-    next_ ^= 1;
-    handed_ = true;
-    lock.unlock();
+void WriteBehind::Hand(std::string_view bytes, std::shared_ptr<char> block) {
+    Wait();
+    {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        pending_ = bytes;
+        pendingBlock_ = std::move(block);
+        full_ = true;
+        handed_ = true;
+    }
     changed_.notify_all();
 }
 
 void WriteBehind::Wait() {
     std::unique_lock<std::mutex> lock(mutex_);
-    changed_.wait(lock, [this] { return (!full_[0] && !full_[1]) || error_; });
+    changed_.wait(lock, [this] { return !full_ || error_; });
     if (error_) std::rethrow_exception(error_);
     handed_ = false;
 }
 
 void WriteBehind::Loop() {
-    std::size_t current = 0;
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        changed_.wait(lock, [&] { return full_[current] || stop_; });
+        changed_.wait(lock, [this] { return full_ || stop_; });
         if (stop_) return;
+        const std::string_view bytes = pending_;
         lock.unlock();
         std::exception_ptr failed;
         try {
-            writer_.Write(buffers_[current]);
+            writer_.Write(bytes);
         } catch (...) {
             failed = std::current_exception();  // told to the run's thread at its next Hand or Drain
         }
@@ -59,8 +56,8 @@ void WriteBehind::Loop() {
             changed_.wait(lock, [this] { return stop_; });
             return;
         }
-        full_[current] = false;
-        current ^= 1;
+        full_ = false;
+        pendingBlock_.reset();
         changed_.notify_all();
     }
 }

@@ -1,12 +1,13 @@
 #pragma once
 // Writing whole chunks to a file on a thread of its own while the run's
 // thread reads and checks the next ones: a merge of lines that need no
-// change then costs little more than the copy into the file.
-#include <array>
+// change then costs little more than the copy into the file. The chunks
+// are written from where they were read (the reader's alternate blocks),
+// never copied.
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
-#include <string>
 #include <string_view>
 #include <thread>
 
@@ -25,9 +26,11 @@ public:
     WriteBehind(const WriteBehind&) = delete;
     WriteBehind& operator=(const WriteBehind&) = delete;
 
-    // Copies the bytes into one of two buffers, waiting for one to be free,
-    // for the thread to write. Throws what an earlier write threw.
-    void Hand(std::string_view bytes);
+    // Waits until the bytes handed before are written, then hands these to
+    // the thread. They must stay as they are until the next Hand or Drain
+    // returns; `block`, which holds them, is kept alive until they are
+    // written. Throws what an earlier write threw.
+    void Hand(std::string_view bytes, std::shared_ptr<char> block);
     // Waits until every byte handed over is written, so that the writer
     // may be used here again. Throws what a write threw.
     void Drain() {
@@ -39,10 +42,10 @@ private:
     void Loop();
 
     TLineWriter& writer_;
-    std::array<std::string, 2> buffers_;
-    std::array<bool, 2> full_{};
-    std::size_t next_ = 0;   // the buffer Hand fills next
-    bool handed_ = false;    // since the last Drain; this thread's alone
+    std::string_view pending_;
+    std::shared_ptr<char> pendingBlock_;
+    bool full_ = false;      // pending_ waits for the thread, or is being written
+    bool handed_ = false;    // since the last Drain; the run's thread's alone
     std::mutex mutex_;
     std::condition_variable changed_;
     bool stop_ = false;

@@ -18,6 +18,10 @@ public:
     enum class Blocks {
         Reuse,  // one buffer, rewritten: a chunk is valid until the next call
         Keep,   // the bytes stay where they were read for as long as Block() lives
+        // two buffers in turn: a chunk stays valid until the second call
+        // after the one that gave it, so that it may be written out while
+        // the next one is read
+        Alternate,
     };
     // Every chunk is followed by at least this many readable bytes.
     static constexpr std::size_t kPadding = 64;
@@ -35,13 +39,14 @@ public:
     const std::string& Path() const noexcept;
     // The offset in the file of the last chunk's first byte.
     std::uint64_t ChunkOffset() const noexcept { return chunkOffset_; }
-    // The block that holds the last chunk (Keep).
+    // The block that holds the last chunk (Keep, Alternate).
     const std::shared_ptr<char>& Block() const noexcept { return block_; }
     // The bytes that block takes, its padding included.
     std::size_t BlockSize() const noexcept { return block_ ? capacity_ + kPadding : 0; }
 
 private:
     void MakeRoom();
+    void SwitchBlocks();
     void NewBlock(std::size_t bytes, std::size_t keepFrom, std::size_t keep);
 
     TSourceFile& file_;
@@ -50,6 +55,8 @@ private:
     const std::size_t blockLimit_;
     std::shared_ptr<char> block_;
     std::size_t capacity_ = 0;  // usable bytes of the block, padding not counted
+    std::shared_ptr<char> spare_;  // Alternate: the other block
+    std::size_t spareCapacity_ = 0;
     std::size_t begin_ = 0;     // first byte not yet handed out
     std::size_t end_ = 0;       // end of the bytes read
     std::uint64_t chunkOffset_ = 0;
