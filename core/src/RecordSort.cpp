@@ -35,14 +35,25 @@ inline std::uint64_t Fold8(std::uint64_t x) noexcept {
 // The folded bytes of `s` from `depth` on, big-endian, padded with zeros.
 inline std::uint64_t KeyBytes(std::string_view s, std::size_t depth) noexcept {
     if (depth >= s.size()) return 0;
-    std::uint64_t v = 0;
+    // Fewer than 8 bytes are read in loads that stay inside the text and
+    // overlap, not copied: a copy of a variable size is a call (short keys,
+    // such as most domains, take this way every time).
+    const char* p = s.data() + depth;
     const std::size_t n = s.size() - depth;
+    std::uint64_t v = 0;
     if (n >= 8) {
-        std::memcpy(&v, s.data() + depth, 8);
+        std::memcpy(&v, p, 8);
+    } else if (s.size() >= 8) {  // the last 8 bytes of the text, the earlier ones shifted out
+        std::memcpy(&v, s.data() + s.size() - 8, 8);
+        v >>= 8 * (8 - n);
+    } else if (n >= 4) {
+        std::uint32_t lo, hi;
+        std::memcpy(&lo, p, 4);
+        std::memcpy(&hi, p + n - 4, 4);
+        v = lo | (std::uint64_t{hi} << (8 * (n - 4)));
     } else {
-        unsigned char buf[8] = {0, 0, 0, 0, 0, 0, 0, 0};
-        std::memcpy(buf, s.data() + depth, n);
-        std::memcpy(&v, buf, 8);
+        v = static_cast<unsigned char>(p[0]) | (std::uint64_t{static_cast<unsigned char>(p[n / 2])} << (8 * (n / 2))) |
+            (std::uint64_t{static_cast<unsigned char>(p[n - 1])} << (8 * (n - 1)));
     }
     return __builtin_bswap64(Fold8(v));
 }
