@@ -70,7 +70,10 @@ public:
           byTag_(equal == TEqualOrder::ByTag) {}
 
     void Run(std::size_t n) {
+        // The lines of a piece of a cut list lie far apart: each is asked
+        // for ahead of its turn.
         for (std::size_t i = 0; i < n; ++i) {
+            if (i + kPrefetchAhead < n) __builtin_prefetch(lines_[i + kPrefetchAhead].data);
             keys_[i] = KeyBytes(KeyOf(lines_[i]), 0);
             Tick();
         }
