@@ -281,6 +281,13 @@ private:
         return c < 0 || (c == 0 && byTag_ && TagOrder(x) < TagOrder(y));
     }
 
+    // Lines whose keys agree up to depth + 8: equal, compared from there.
+    static bool SameFrom(std::string_view sx, std::string_view sy, std::size_t depth) noexcept {
+        if (sx.size() != sy.size()) return false;
+        const std::size_t from = std::min(depth + 8, sx.size());
+        return cmp::CompareText(sx.substr(from), sy.substr(from)) == 0;
+    }
+
     // Sorts a short range by its keys; runs of equal keys of lines are left
     // for ResolveTies(), equal tags stay as they are.
     void InsertionSort(std::size_t a, std::size_t b, std::size_t depth, bool tags) {
@@ -315,6 +322,15 @@ private:
         }
     }
 
+    static void SortByTag(Line* run, std::size_t m) noexcept {
+        for (std::size_t i = 1; i < m; ++i) {
+            const Line l = run[i];
+            std::size_t j = i;
+            for (; j > 0 && TagOrder(l) < TagOrder(run[j - 1]); --j) run[j] = run[j - 1];
+            run[j] = l;
+        }
+    }
+
     void ResolveTies() {
         const std::size_t n = ties_.size();
         for (std::size_t t = 0; t < n && t < kTieAhead; ++t) Prefetch(ties_[t]);
@@ -328,6 +344,15 @@ private:
             const std::size_t m = tie.b - tie.a;
             std::string_view keyOf[kSmall];
             for (std::size_t i = 0; i < m; ++i) keyOf[i] = KeyOf(run[i]);
+            // A run of equal lines (a list that holds each line many times)
+            // is ordered by its tags alone: one comparison a line instead of
+            // some m / 4, and the text is not read again.
+            std::size_t same = 1;
+            while (same < m && SameFrom(keyOf[same], keyOf[0], tie.depth)) ++same;
+            if (same == m) {
+                if (byTag_) SortByTag(run, m);
+                continue;
+            }
             for (std::size_t i = 1; i < m; ++i) {
                 const Line l = run[i];
                 const std::string_view k = keyOf[i];
