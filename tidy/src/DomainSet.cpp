@@ -52,16 +52,6 @@ constexpr unsigned kOffsetBits = 40;
 constexpr std::uint64_t kOffsetMask = (std::uint64_t{1} << kOffsetBits) - 1;
 inline std::uint64_t Tag(std::uint64_t h) noexcept { return (h >> 40) << kOffsetBits; }
 
-// A domain's two bits in the filter, both in one word of it: a domain not
-// in the set finds one of them clear some 98 times in 100, at the cost of
-// one read.
-inline std::uint64_t FilterBits(std::uint64_t h) noexcept {
-    return (std::uint64_t{1} << (h & 63)) | (std::uint64_t{1} << ((h >> 34) & 63));
-}
-inline std::size_t FilterWord(std::uint64_t h, std::uint64_t wordMask) noexcept {
-    return static_cast<std::size_t>((h >> 6) & wordMask);
-}
-
 }  // namespace
 
 TDomainSet TDomainSet::FromNormalised(std::string_view text, std::span<const std::string_view> except) {
@@ -101,11 +91,7 @@ void TDomainSet::Index(std::span<const std::string_view> except) {
     const std::size_t slots = std::bit_ceil(std::max<std::size_t>(16, 2 * lines));
     slots_.assign(slots, 0);
     mask_ = slots - 1;
-    // 16 bits a domain, in a table that stays in the cache where the slots
-    // do not.
-    const std::size_t filterBits = std::bit_ceil(std::max<std::size_t>(64, 16 * lines));
-    filter_.assign(filterBits / 64, 0);
-    filterMask_ = filterBits / 64 - 1;
+    filter_.Size(lines);
     std::size_t start = 0;
     while (start < text_.size()) {
         std::size_t end = text_.find('\n', start);
@@ -122,14 +108,13 @@ void TDomainSet::Insert(std::string_view domain, std::size_t offset) {
     std::uint64_t i = Home(h) & mask_;
     while (slots_[i] != 0) i = (i + 1) & mask_;
     slots_[i] = Tag(h) | (offset + 1);
-    filter_[FilterWord(h, filterMask_)] |= FilterBits(h);
+    filter_.Add(h);
     ++count_;
 }
 
 bool TDomainSet::Find(std::string_view domain, std::uint64_t h) const noexcept {
     if (slots_.empty()) return false;
-    const std::uint64_t bits = FilterBits(h);
-    if ((filter_[FilterWord(h, filterMask_)] & bits) != bits) return false;
+    if (!filter_.MayHold(h)) return false;
     const std::uint64_t tag = Tag(h);
     for (std::uint64_t i = Home(h) & mask_; slots_[i] != 0; i = (i + 1) & mask_) {
         if ((slots_[i] & ~kOffsetMask) != tag) continue;
@@ -146,7 +131,7 @@ bool TDomainSet::Contains(std::string_view domain) const noexcept { return Find(
 
 void TDomainSet::Prefetch(std::string_view domain) const noexcept {
     if (count_ == 0) return;
-    __builtin_prefetch(&filter_[FilterWord(HashOf(domain), filterMask_)]);
+    filter_.Prefetch(HashOf(domain));
 }
 
 bool TDomainSet::Covers(std::string_view domain) const noexcept {

@@ -5,6 +5,7 @@
 // dedupe --keep-order (the lines seen so far).
 #include <sys/mman.h>
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -14,6 +15,7 @@
 
 #include "RunContext.h"
 #include "quillon/core/Compare.h"
+#include "quillon/core/HashFilter.h"
 
 namespace tidy::detail {
 
@@ -121,7 +123,7 @@ public:
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
             Slot& s = slots_[i];
             if (s.check == 0) {
-                filter_.clear();  // it would not know the new line
+                filter_.Drop();  // it would not know the new line
                 s = Slot{line.data(), len, check};
                 if (++count_ > slots_.size() / 4 * 3) Grow();
                 return true;
@@ -131,27 +133,21 @@ public:
     }
 
     // For a set that is only looked into once it is filled (exclusion; an
-    // insertion drops the filter):
-    // two bits of each line's hash in a table of 16 bits a line, small
-    // enough for the nearest caches, where the slots are not. A line not
-    // in the set then mostly costs one read there.
+    // insertion drops the filter): a filter in front of the slots, which
+    // the nearest caches do not hold. A line not in the set then mostly
+    // costs one read there.
     void BuildFilter() {
-        std::size_t bits = 64;
-        while (bits < 16 * count_) bits *= 2;
-        filter_.assign(bits / 64, 0);
-        filterMask_ = bits / 64 - 1;
+        filter_.Size(count_);
         for (std::size_t k = 0; k < slots_.size(); ++k) {
             const Slot& s = slots_[k];
-            if (s.check == 0) continue;
-            const std::uint64_t h = FoldedLineHash({s.data, s.len});
-            filter_[FilterWord(h)] |= FilterBits(h);
+            if (s.check != 0) filter_.Add(FilterHash(FoldedLineHash({s.data, s.len})));
         }
     }
 
     bool Contains(std::string_view line) const noexcept {
         if (line.size() > kMaxLen) return ContainsLong(line);
         const std::uint64_t h = FoldedLineHash(line);
-        if (!filter_.empty() && (filter_[FilterWord(h)] & FilterBits(h)) != FilterBits(h)) return false;
+        if (!filter_.Empty() && !filter_.MayHold(FilterHash(h))) return false;
         const std::uint32_t check = Check(h);
         const auto len = static_cast<std::uint32_t>(line.size());
         for (std::size_t i = h & mask_;; i = (i + 1) & mask_) {
@@ -171,10 +167,9 @@ private:
     static constexpr std::size_t kMaxLen = 0xFFFFFFFFu;
 
     static std::uint32_t Check(std::uint64_t h) noexcept { return static_cast<std::uint32_t>(h >> 32) | 1u; }
-    std::size_t FilterWord(std::uint64_t h) const noexcept { return static_cast<std::size_t>(h >> 20) & filterMask_; }
-    static std::uint64_t FilterBits(std::uint64_t h) noexcept {
-        return (std::uint64_t{1} << ((h >> 44) & 63)) | (std::uint64_t{1} << ((h >> 50) & 63));
-    }
+    // The filter takes its bits from the hash's low ones, which choose the
+    // slot here: turned, they are other bits of the hash.
+    static std::uint64_t FilterHash(std::uint64_t h) noexcept { return std::rotr(h, 20); }
 
     // Twice the slots; every line placed again.
     void Grow() {
@@ -203,8 +198,7 @@ private:
     std::size_t mask_ = 0;
     std::size_t count_ = 0;
     std::vector<std::string_view> long_;  // lines of 4 GiB or more
-    std::vector<std::uint64_t> filter_;   // BuildFilter's; empty without one
-    std::size_t filterMask_ = 0;
+    THashFilter filter_;  // BuildFilter's; empty without one
 };
 
 // A set like LineSet in slots of 8 bytes, for the many lines that dedupe

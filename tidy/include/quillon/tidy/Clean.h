@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "quillon/core/HashFilter.h"
 #include "quillon/tidy/CleanReason.h"
 
 namespace tidy {
@@ -43,7 +44,7 @@ public:
     std::size_t Size() const noexcept { return count_; }
     // The bytes it holds on the heap: its index, and FromList's text.
     std::size_t IndexBytes() const noexcept {
-        return (slots_.capacity() + filter_.capacity()) * sizeof(std::uint64_t) + owned_.capacity();
+        return slots_.capacity() * sizeof(std::uint64_t) + filter_.Bytes() + owned_.capacity();
     }
     bool Contains(std::string_view domain) const noexcept;
     // Whether the domain (in normal form) or a domain it lies under is in
@@ -61,8 +62,7 @@ private:
     std::vector<char> owned_;  // FromList's text (a move keeps its bytes where they are)
     std::string_view text_;  // the domains, each followed by LF
     std::vector<std::uint64_t> slots_;  // hash bits and offset (DomainSet.cpp)
-    std::vector<std::uint64_t> filter_;  // two bits of each domain's hash, set, in one word
-    std::uint64_t filterMask_ = 0;  // the filter's words less one
+    THashFilter filter_;
     std::uint64_t mask_ = 0;
     std::size_t count_ = 0;
 };
