@@ -41,7 +41,7 @@ V Scanned(std::string_view text) {
     return lines;
 }
 
-constexpr TTextReader::Blocks kBoth[] = {TTextReader::Blocks::Reuse, TTextReader::Blocks::Keep,
+constexpr TTextReader::Blocks kAllModes[] = {TTextReader::Blocks::Reuse, TTextReader::Blocks::Keep,
                                         TTextReader::Blocks::Alternate};
 
 class TextReaderCases : public TempDirTest, public ::testing::WithParamInterface<SplitCase> {};
@@ -49,7 +49,7 @@ class TextReaderCases : public TempDirTest, public ::testing::WithParamInterface
 TEST_P(TextReaderCases, GivesTheLinesOfTheText) {
     const std::string path = Write("in.txt", GetParam().text);
     EXPECT_EQ(Scanned(GetParam().text), GetParam().lines);
-    for (TTextReader::Blocks blocks : kBoth) {
+    for (TTextReader::Blocks blocks : kAllModes) {
         EXPECT_EQ(Streamed(path, 1, blocks), GetParam().lines);
         EXPECT_EQ(Streamed(path, 1 << 20, blocks), GetParam().lines);
     }
@@ -75,7 +75,7 @@ TEST_F(TextReaderTest, AgreesWithWalkLinesOnRandomTexts) {
         }
         const std::string path = Write("r.txt", text);
         const V expected = Scanned(text);
-        for (TTextReader::Blocks blocks : kBoth)
+        for (TTextReader::Blocks blocks : kAllModes)
             for (std::size_t step : {1u, 2u, 63u, 64u, 65u, 100u, 4096u})
                 ASSERT_EQ(Streamed(path, step, blocks), expected) << "round " << round << " step " << step;
     }
@@ -84,7 +84,7 @@ TEST_F(TextReaderTest, AgreesWithWalkLinesOnRandomTexts) {
 TEST_F(TextReaderTest, ACrAtTheEndOfAStepWaitsForTheNextByte) {
     for (std::string tail : {"\nb", "b", "\rb", "", "\n"}) {
         const std::string text = std::string(63, 'a') + "\r" + tail;
-        for (TTextReader::Blocks blocks : kBoth)
+        for (TTextReader::Blocks blocks : kAllModes)
             EXPECT_EQ(Streamed(Write("cr.txt", text), 64, blocks), Scanned(text)) << tail.size();
     }
 }
@@ -95,7 +95,7 @@ TEST_F(TextReaderTest, LineEndsAroundBlockBoundaries) {
         for (const std::string& end : {"\r\n"s, "\r"s, "\n"s, "\n\r"s, "\r\r"s, "\0"s, "\r\0"s}) {
             const std::string text = std::string(at, 'a') + end + std::string(at % 7, 'b') + "\r\n" + std::string(130, 'c');
             const std::string path = Write("b.txt", text);
-            for (TTextReader::Blocks blocks : kBoth) {
+            for (TTextReader::Blocks blocks : kAllModes) {
                 ASSERT_EQ(Scanned(text), Streamed(path, 4096, blocks)) << at << " " << end.size();
                 ASSERT_EQ(Scanned(text), Streamed(path, 64, blocks)) << at << " " << end.size();
             }
@@ -158,7 +158,7 @@ TEST_F(TextReaderTest, OnlyRegularFilesOpen) {
 // A file cut short after it was opened is an error, not a shorter text.
 TEST_F(TextReaderTest, AFileThatShrinksWhileReadIsAnError) {
     const std::string path = Write("s.txt", std::string(10000, 'a') + "\n");
-    for (TTextReader::Blocks blocks : kBoth) {
+    for (TTextReader::Blocks blocks : kAllModes) {
         TSourceFile file(path);
         TTextReader reader(file, blocks, 4096);
         std::string_view chunk;

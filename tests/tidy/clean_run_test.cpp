@@ -12,7 +12,6 @@
 
 using namespace testsupport;
 using tidy::CleanReason;
-
 using tidy::RunStatus;
 using tidy::Treatment;
 

@@ -83,10 +83,10 @@ public:
         }
         try {
             helper_.emplace([this](std::size_t begin, std::size_t end) {
-                if (chunkJob_)
-                    CleanPart(parts_[1], helperCleaner_);
-                else
+                if (helperBatch_)
                     CleanAhead(*helperBatch_, begin, end);
+                else
+                    CleanPart(parts_[1], helperCleaner_);
             });
         } catch (const std::system_error&) {
             // No thread to be had (a cap on processes or on the address
@@ -128,7 +128,7 @@ public:
         const bool helped = split < chunk.size();
         try {
             if (helped) {
-                chunkJob_ = true;
+                helperBatch_ = nullptr;
                 helper_->Start(0, 0);
             }
             CleanPart(first, cleaner_);
@@ -366,11 +366,10 @@ private:
     TLineCleaner helperCleaner_;
     CleanReport* report_;
     std::array<Part, 2> parts_;      // of a chunk taken whole: this thread's, the helper's
-    bool chunkJob_ = false;          // the helper cleans parts_[1], not a batch
     std::size_t chunkShare_ = 26;    // this thread's part of a chunk, in 64ths
     std::array<Batch, 2> batches_;
     std::size_t current_ = 0;        // the batch being gathered
-    Batch* helperBatch_ = nullptr;   // the batch the helper's job is on
+    Batch* helperBatch_ = nullptr;   // the batch the helper's job is on; none: parts_[1]
     std::uint64_t number_ = 0;       // of the line in its source
     std::size_t share_ = 26;         // this thread's part of a batch, in 64ths
     std::uint64_t changed_ = 0;
