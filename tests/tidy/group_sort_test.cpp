@@ -104,6 +104,68 @@ TEST(Group, LargeListIsAPermutationInKeyOrder) {
     EXPECT_EQ(out, in);
 }
 
+// Group places lines by a table of the list's domains and leaves a list
+// with too many domains to the sort, also when the table fills up midway
+// through either half of a long list. Every way must give what a stable
+// sort by domain gives, byte for byte.
+struct DomainMix {
+    const char* name;
+    std::size_t lines;
+    std::size_t manyFrom, manyTo;  // lines with a domain of their own
+};
+
+void PrintTo(const DomainMix& mix, std::ostream* os) { *os << mix.name; }
+
+class GroupWays : public ::testing::TestWithParam<DomainMix> {};
+
+TEST_P(GroupWays, SameAsAStableSortByDomain) {
+    const DomainMix mix = GetParam();
+    std::mt19937 rng(17);
+    const char* few[] = {"qq.com", "QQ.COM", "Qq.com", "163.com", "", "gmail.com ", "a-rather-long-domain-name.example.org",
+                         "A-RATHER-LONG-DOMAIN-NAME.example.org", "a-rather-long-domain-name.example.net"};
+    std::vector<std::string> in;
+    std::string text;
+    for (std::size_t i = 0; i < mix.lines; ++i) {
+        std::string line = "u" + std::to_string(rng() % 100000);
+        if (i >= mix.manyFrom && i < mix.manyTo)
+            line += "@d" + std::to_string(i) + ".net";
+        else if (rng() % 50 == 0)
+            line += "-no-at-sign";
+        else
+            line += "@" + std::string(few[rng() % std::size(few)]);
+        text += line + "\r\n";
+        in.push_back(std::move(line));
+    }
+    const auto domain = [](const std::string& l) {
+        const std::size_t at = l.find('@');
+        return at == std::string::npos ? std::string_view(l) : std::string_view(l).substr(at + 1);
+    };
+    std::stable_sort(in.begin(), in.end(), [&](const std::string& a, const std::string& b) {
+        return cmp::CompareText(domain(a), domain(b)) < 0;
+    });
+    std::string want;
+    for (const auto& l : in) want += l + "\r\n";
+
+    TempDir d;
+    const auto out = d / "out.txt";
+    const auto r = tidy::Run(Request(Treatment::Group, {d.Write("a.txt", text)}, out));
+    ASSERT_EQ(r.status, RunStatus::Done);
+    const auto got = ReadFile(out);
+    ASSERT_TRUE(got.has_value());
+    if (*got != want) {
+        const auto differs = std::mismatch(got->begin(), got->end(), want.begin(), want.end()).first;
+        FAIL() << "outputs differ from line " << std::count(got->cbegin(), differs, '\n');
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lists, GroupWays,
+    ::testing::Values(DomainMix{"ShortFewDomains", 5000, 0, 0}, DomainMix{"ShortADomainALine", 10000, 0, 10000},
+                      DomainMix{"LongFewDomains", 150000, 0, 0}, DomainMix{"LongADomainALine", 150000, 0, 150000},
+                      DomainMix{"ManyDomainsLateInTheFirstHalf", 150000, 50000, 75000},
+                      DomainMix{"ManyDomainsLateInTheSecondHalf", 150000, 120000, 150000}),
+    [](const ::testing::TestParamInfo<DomainMix>& p) { return std::string(p.param.name); });
+
 TEST(Group, RepeatedLinesRemainAndEmptyListGivesEmptyFile) {
     TempDir d;
     const auto a = d.Write("a.txt", "a@x.com\r\nb@y.com\r\na@x.com\r\n");

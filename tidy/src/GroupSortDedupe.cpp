@@ -16,6 +16,7 @@
 #include <string_view>
 
 #include "Budget.h"
+#include "DomainGrouping.h"
 #include "Output.h"
 #include "Sources.h"
 #include "SpilledParts.h"
@@ -130,19 +131,17 @@ public:
     // Makes the records of [first, last) view their whole lines again.
     void Widen(std::size_t first, std::size_t last) const {
         if (!narrow_) return;
-        list_.EditRecords(first, last, [this](TStringList::Line& line) {
-            const std::uint32_t tag = static_cast<std::uint32_t>(line.tag);
-            const std::uint32_t offset = offsets_[tag];
-            if (offset != kLongOffset) {
-                line.data -= offset;
-                line.len += offset;
-                return;
-            }
-            const auto whole = std::lower_bound(wholeLines_.begin(), wholeLines_.end(), tag,
-                                                [](const WholeLine& w, std::uint32_t t) { return w.tag < t; });
-            line.data = whole->line.data();
-            line.len = static_cast<std::uint32_t>(whole->line.size());
-        });
+        list_.EditRecords(first, last,
+                          [this](TStringList::Line& line) { WidenLine(line, static_cast<std::uint32_t>(line.tag)); });
+    }
+    // The same for the whole list, the last time, while its records are in
+    // reading order, their tags put to other use. The offsets go.
+    void WidenInReadingOrder() {
+        if (!narrow_) return;
+        std::uint32_t tag = 0;
+        list_.EditRecords(0, list_.Count(), [this, &tag](TStringList::Line& line) { WidenLine(line, tag++); });
+        std::vector<std::uint8_t>().swap(offsets_);
+        std::vector<WholeLine>().swap(wholeLines_);
     }
 
     // Sorts the lines held and writes them out as the next part; the list
@@ -246,6 +245,20 @@ private:
         list_.Reserve(n + more);
         touched_ = n;  // the old records are gone, the copies fill the new ones
         return true;
+    }
+
+    // The record of the line tagged `tag` views its whole line again.
+    void WidenLine(TStringList::Line& line, std::uint32_t tag) const {
+        const std::uint32_t offset = offsets_[tag];
+        if (offset != kLongOffset) {
+            line.data -= offset;
+            line.len += offset;
+            return;
+        }
+        const auto whole = std::lower_bound(wholeLines_.begin(), wholeLines_.end(), tag,
+                                            [](const WholeLine& w, std::uint32_t t) { return w.tag < t; });
+        line.data = whole->line.data();
+        line.len = static_cast<std::uint32_t>(whole->line.size());
     }
 
     // The offset of a key at this offset or further, or of an empty key:
@@ -378,17 +391,27 @@ void RunHolding(RunContext& ctx) {
     if (parts.Empty()) {
         ctx.EnterPhase(Phase::Sorting);
         // The progress counts the lines cut into pieces and put in place,
-        // each line twice.
+        // each line twice (group: its domain found, its place found).
         RunProgress* progress = request.progress;
         if (progress) progress->totalLines.store(2 * list.Count(), std::memory_order_relaxed);
-        SortHeld(ctx, list, sink, progress ? &progress->lines : nullptr);
-        if (treatment == Treatment::Dedupe) {
-            // The first line of each run of equal lines.
-            written = WriteDistinct(ctx, *writer, list, removed.get());
-        } else {
-            // Group's output loop pumps.
-            WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
+        std::atomic<std::uint64_t>* placed = progress ? &progress->lines : nullptr;
+        // Group places the lines by a table of their domains, unless the
+        // list holds too many (DomainGrouping.h).
+        DomainGrouping grouping;
+        if (treatment == Treatment::Group && grouping.Index(ctx, list, placed)) {
+            sink.WidenInReadingOrder();
+            WriteListInOrder(ctx, *writer, list, grouping.Order(ctx, list, placed), true);
             written = list.Count();
+        } else {
+            SortHeld(ctx, list, sink, placed);
+            if (treatment == Treatment::Dedupe) {
+                // The first line of each run of equal lines.
+                written = WriteDistinct(ctx, *writer, list, removed.get());
+            } else {
+                // Group's output loop pumps.
+                WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
+                written = list.Count();
+            }
         }
     } else {
         sink.SpillLast();

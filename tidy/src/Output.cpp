@@ -135,6 +135,29 @@ void WriteList(RunContext& ctx, TLineWriter& writer, const TStringList& list, bo
     }
 }
 
+void WriteListInOrder(RunContext& ctx, TLineWriter& writer, const TStringList& list, const std::uint32_t* order,
+                      bool pump) {
+    const std::size_t n = list.Count();
+    ctx.EnterPhase(Phase::Writing);
+    if (ctx.Request().progress) ctx.Request().progress->totalLines.store(n, std::memory_order_relaxed);
+    for (std::size_t i = 0; i < n; ++i) {
+        if (pump && i % kPumpEvery == 0) ctx.Pump(Phase::Writing, i);
+        if (i % kCancelEvery == 0) {
+            ctx.CheckCancel();
+            ctx.ReportLines(i);
+        }
+        // The record is fetched twice as far ahead as its line's bytes,
+        // which it points to.
+        if (i + 2 * kAhead < n) __builtin_prefetch(&list.Record(order[i + 2 * kAhead]));
+        if (i + kAhead < n) {
+            const TStringList::Line& ahead = list.Record(order[i + kAhead]);
+            __builtin_prefetch(ahead.data);
+            __builtin_prefetch(ahead.data + ahead.len);
+        }
+        writer.WriteLine(list.Record(order[i]).View());
+    }
+}
+
 std::uint64_t WriteDistinct(RunContext& ctx, TLineWriter& writer, const TStringList& list, TLineWriter* removed) {
     // One pass: each line is compared as it is written, its bytes fetched
     // once for both.

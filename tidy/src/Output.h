@@ -60,6 +60,10 @@ void RefuseUnreadSource(RunContext& ctx, const TLineWriter& writer);
 // Writes a whole list to the writer; when `pump` is set, pumps (Writing)
 // as the output loop over lines first, first + 1, ... does.
 void WriteList(RunContext& ctx, TLineWriter& writer, const TStringList& list, bool pump, std::uint64_t first = 0);
+// The same with the lines in another order: order[k] is the index of the
+// k-th line written.
+void WriteListInOrder(RunContext& ctx, TLineWriter& writer, const TStringList& list, const std::uint32_t* order,
+                      bool pump);
 
 // On a list in ascending order: writes the first line of each run of equal
 // lines to `writer` and, when given, the others to `removed`, in order (what
