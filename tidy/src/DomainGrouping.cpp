@@ -1,13 +1,11 @@
 #include "DomainGrouping.h"
 
 #include <algorithm>
-#include <exception>
 #include <string>
-#include <system_error>
-#include <thread>
 #include <string_view>
 #include <vector>
 
+#include "BothAtOnce.h"
 #include "LineSet.h"
 #include "quillon/core/Compare.h"
 #include "quillon/core/MemoryBlock.h"
@@ -113,33 +111,6 @@ constexpr std::size_t kAhead = 16;
 
 // Lists from this long are indexed and ordered in two halves side by side.
 constexpr std::size_t kHalvesFrom = 100000;
-
-// Runs `beside` on a thread of its own and `here` on this one; rethrows
-// what either threw. Without a thread to be had, runs both here.
-template <class Beside, class Here>
-void BothAtOnce(Beside beside, Here here) {
-    std::exception_ptr failed;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            try {
-                beside();
-            } catch (...) {
-                failed = std::current_exception();  // handed on below
-            }
-        });
-    } catch (const std::system_error&) {
-        beside();
-    }
-    try {
-        here();
-    } catch (...) {
-        if (helper.joinable()) helper.join();  // it works on the caller's data
-        throw;
-    }
-    if (helper.joinable()) helper.join();
-    if (failed) std::rethrow_exception(failed);
-}
 
 // Tags the records of [first, last) with their domains' numbers in
 // `table` and counts the lines of each domain; `counted` tells how many

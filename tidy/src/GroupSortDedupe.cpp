@@ -9,12 +9,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
-#include <exception>
 #include <memory>
-#include <system_error>
-#include <thread>
 #include <string_view>
 
+#include "BothAtOnce.h"
 #include "Budget.h"
 #include "DomainGrouping.h"
 #include "Output.h"
@@ -335,27 +333,7 @@ void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::
             sink.Widen(pieces[i].first, pieces[i].second);
         }
     };
-    std::exception_ptr failed;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            try {
-                sortPieces();
-            } catch (...) {
-                failed = std::current_exception();  // handed on to this thread below
-            }
-        });
-    } catch (const std::system_error&) {
-        // No thread to be had: this one sorts every piece.
-    }
-    try {
-        sortPieces();
-    } catch (...) {
-        if (helper.joinable()) helper.join();  // the helper's list must outlive it
-        throw;
-    }
-    if (helper.joinable()) helper.join();
-    if (failed) std::rethrow_exception(failed);
+    BothAtOnce(sortPieces, sortPieces);
 }
 
 }  // namespace
