@@ -3,7 +3,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <string>
 
 #include <gtest/gtest.h>
 
@@ -252,13 +254,43 @@ TEST(WriteFailure, LargeOutputFailingLateKeepsTheTarget) {
     // no change straight from its read buffer (8 MiB steps).
     const auto a = d.Write("a.txt", Numbered(1200000));
     const auto out = d.Write("out.txt", "before\r\n");
-    for (Treatment t : {Treatment::Merge, Treatment::Sort, Treatment::Group}) {
+    for (Treatment t : {Treatment::Merge, Treatment::Sort, Treatment::Group, Treatment::Dedupe}) {
         tidy::RunResult r;
         {
             FaultGuard fault(3);
             r = tidy::Run(Request(t, {a}, out));
         }
         EXPECT_EQ(r.status, RunStatus::WriteFailed);
+        EXPECT_EQ(ReadFile(out), "before\r\n");
+        EXPECT_TRUE(TempLeftovers(d).empty());
+    }
+}
+
+// A long list's first sorted pieces are written while the others are still
+// being sorted on a second thread: a cancel then stops both and writes
+// nothing. The cancel comes with the output's second write.
+std::atomic<bool> gCancel{false};
+int gWrites = 0;
+int CancelOnSecondWrite(std::size_t) {
+    if (++gWrites == 2) gCancel = true;
+    return 0;
+}
+
+TEST(WriteFailure, ACancelWhileSortedPiecesAreWrittenWritesNothing) {
+    TempDir d;
+    const auto a = d.Write("a.txt", Numbered(1200000));
+    const auto out = d.Write("out.txt", "before\r\n");
+    for (Treatment t : {Treatment::Sort, Treatment::Group, Treatment::Dedupe}) {
+        SCOPED_TRACE(std::string(tidy::TreatmentName(t)));
+        gCancel = false;
+        gWrites = 0;
+        auto req = Request(t, {a}, out);
+        req.cancel = &gCancel;
+        core::seams::Get().fileWriteFault = &CancelOnSecondWrite;
+        const tidy::RunResult r = tidy::Run(req);
+        core::seams::Get().fileWriteFault = nullptr;
+        EXPECT_GE(gWrites, 2);
+        EXPECT_EQ(r.status, RunStatus::Cancelled) << StatusName(r.status);
         EXPECT_EQ(ReadFile(out), "before\r\n");
         EXPECT_TRUE(TempLeftovers(d).empty());
     }

@@ -8,8 +8,10 @@
 // temporary files and merged (SpilledParts.h).
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <string_view>
 
 #include "BothAtOnce.h"
@@ -58,7 +60,8 @@ constexpr std::uint64_t kKeyBytes = 8;
 constexpr std::uint64_t kStreamHold = std::uint64_t{16} << 20;
 
 class HoldingSink;
-void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::atomic<std::uint64_t>* placed);
+void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::atomic<std::uint64_t>* placed,
+              SortedOutput* output = nullptr);
 
 // The reading loop's sink: every line becomes a record of the list, tagged
 // with its place, and the first two folded bytes of its sort key are
@@ -288,19 +291,26 @@ TStringList::KeyFn SortKey(Treatment treatment) {
 }
 
 // A long list is cut into pieces by key prefix (HoldingSink::Cut), which
-// two threads sort side by side, each taking the next piece, the longest
-// first, and reusing its room for sort keys: keys for the longest piece
-// rather than for the whole list, fewer fresh pages to clear.
+// two threads sort side by side, each taking the next piece and reusing
+// its room for sort keys: keys for the longest piece rather than for the
+// whole list, fewer fresh pages to clear.
 constexpr std::size_t kPieces = 16;
 
 // Sorts the lines held by the treatment's key, equal ones in the order of
-// their tags. The result is the same as one sort of the whole list.
-// Sorts the lines held; `placed`, when given, counts every line twice:
+// their tags: the same result as one sort of the whole list. The records
+// view their keys while they are sorted (HoldingSink), and their whole
+// lines again once sorted. `placed`, when given, counts every line twice:
 // once cut into its piece (a large list; a small one is counted at once),
 // once put in its place.
-// The records view their keys while they are sorted (HoldingSink), and
-// their whole lines again once sorted.
-void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::atomic<std::uint64_t>* placed) {
+//
+// With an output, the pieces are sorted in their order and this thread
+// writes each one as soon as it and the ones before it are sorted, so that
+// the writing, which waits on the memory for every line, runs while the
+// other thread still sorts; the output enters its phase once every piece
+// is sorted. Without one (a part before it is spilled), the longest
+// pieces go first, for the two threads to end together.
+void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::atomic<std::uint64_t>* placed,
+              SortedOutput* output) {
     const TStringList::KeyFn key = &TStringList::WholeLine;
     const std::size_t count = list.Count();
     if (count < kSplitFrom) {
@@ -310,7 +320,7 @@ void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::
         return;
     }
     const std::vector<std::size_t> ends = sink.Cut(ctx, kPieces, placed);
-    std::vector<std::pair<std::size_t, std::size_t>> pieces;  // [first, last), the longest first
+    std::vector<std::pair<std::size_t, std::size_t>> pieces;  // [first, last)
     std::size_t longest = 0;
     for (std::size_t p = 0; p < ends.size(); ++p) {
         const std::size_t first = p == 0 ? 0 : ends[p - 1];
@@ -322,18 +332,87 @@ void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::
         }
         longest = std::max(longest, ends[p] - first);
     }
-    std::sort(pieces.begin(), pieces.end(),
-              [](const auto& x, const auto& y) { return x.second - x.first > y.second - y.first; });
+    if (!output)
+        std::sort(pieces.begin(), pieces.end(),
+                  [](const auto& x, const auto& y) { return x.second - x.first > y.second - y.first; });
+    const std::size_t total = pieces.size();
     std::atomic<std::size_t> next{0};
-    const auto sortPieces = [&] {
-        const std::shared_ptr<char> keys = AllocateBlock(longest * sizeof(std::uint64_t));
-        for (std::size_t i; (i = next.fetch_add(1)) < pieces.size();) {
-            list.SortRange(pieces[i].first, pieces[i].second, key, ctx.CancelFlag(), TEqualOrder::ByTag,
-                           reinterpret_cast<std::uint64_t*>(keys.get()), placed);
-            sink.Widen(pieces[i].first, pieces[i].second);
+    const auto sortPiece = [&](std::size_t i, const std::shared_ptr<char>& keys) {
+        list.SortRange(pieces[i].first, pieces[i].second, key, ctx.CancelFlag(), TEqualOrder::ByTag,
+                       reinterpret_cast<std::uint64_t*>(keys.get()), placed);
+        sink.Widen(pieces[i].first, pieces[i].second);
+    };
+    if (!output) {
+        const auto sortPieces = [&] {
+            const std::shared_ptr<char> keys = AllocateBlock(longest * sizeof(std::uint64_t));
+            for (std::size_t i; (i = next.fetch_add(1)) < total;) sortPiece(i, keys);
+        };
+        BothAtOnce(sortPieces, sortPieces);
+        return;
+    }
+
+    std::mutex m;
+    std::condition_variable sorted;
+    std::vector<char> done(total, 0);  // under m
+    std::size_t doneCount = 0;         // under m
+    bool helperFailed = false;         // under m
+    std::atomic<bool> stop{false};     // this thread failed: the helper stops after its piece
+    const auto markDone = [&](std::size_t i) {
+        {
+            const std::lock_guard<std::mutex> lock(m);
+            done[i] = 1;
+            ++doneCount;
+        }
+        sorted.notify_one();
+    };
+    const auto helper = [&] {
+        try {
+            const std::shared_ptr<char> keys = AllocateBlock(longest * sizeof(std::uint64_t));
+            for (std::size_t i; !stop.load() && (i = next.fetch_add(1)) < total;) {
+                sortPiece(i, keys);
+                markDone(i);
+            }
+        } catch (...) {
+            {
+                const std::lock_guard<std::mutex> lock(m);
+                helperFailed = true;
+            }
+            sorted.notify_one();
+            throw;
         }
     };
-    BothAtOnce(sortPieces, sortPieces);
+    const auto sortAndWrite = [&] {
+        try {
+            const std::shared_ptr<char> keys = AllocateBlock(longest * sizeof(std::uint64_t));
+            for (std::size_t written = 0; written < total;) {  // pieces written
+                std::size_t ready = written;
+                bool all = false;
+                {
+                    const std::lock_guard<std::mutex> lock(m);
+                    if (helperFailed) return;  // its failure is rethrown
+                    while (ready < total && done[ready]) ++ready;
+                    all = doneCount == total;
+                }
+                if (all) output->EnterWriting();
+                if (ready > written) {
+                    output->WriteTo(pieces[ready - 1].second);
+                    written = ready;
+                    continue;
+                }
+                if (const std::size_t i = next.fetch_add(1); i < total) {
+                    sortPiece(i, keys);
+                    markDone(i);
+                    continue;
+                }
+                std::unique_lock<std::mutex> lock(m);  // the helper sorts the next piece to write
+                sorted.wait(lock, [&] { return done[written] || helperFailed; });
+            }
+        } catch (...) {
+            stop.store(true);
+            throw;
+        }
+    };
+    BothAtOnce(helper, sortAndWrite);
 }
 
 }  // namespace
@@ -381,15 +460,14 @@ void RunHolding(RunContext& ctx) {
             WriteListInOrder(ctx, *writer, list, grouping.Order(ctx, list, placed), true);
             written = list.Count();
         } else {
-            SortHeld(ctx, list, sink, placed);
-            if (treatment == Treatment::Dedupe) {
-                // The first line of each run of equal lines.
-                written = WriteDistinct(ctx, *writer, list, removed.get());
-            } else {
-                // Group's output loop pumps.
-                WriteList(ctx, *writer, list, treatment == Treatment::Group, 0);
-                written = list.Count();
-            }
+            // Dedupe writes the first line of each run of equal lines;
+            // group's output loop pumps.
+            SortedOutput output(ctx, *writer, list, treatment == Treatment::Dedupe, removed.get(),
+                                treatment == Treatment::Group);
+            SortHeld(ctx, list, sink, placed, &output);
+            output.EnterWriting();
+            output.WriteTo(list.Count());
+            written = output.Written();
         }
     } else {
         sink.SpillLast();

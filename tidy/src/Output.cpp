@@ -118,23 +118,6 @@ inline void Prefetch(const TStringList& list, std::size_t i, std::size_t n) {
 
 }  // namespace
 
-void WriteList(RunContext& ctx, TLineWriter& writer, const TStringList& list, bool pump, std::uint64_t first) {
-    // (Two threads copying the lines out were tried: no faster, the copy
-    // is bound by the memory system, the rest by the kernel's write.)
-    const std::size_t n = list.Count();
-    ctx.EnterPhase(Phase::Writing);
-    if (ctx.Request().progress) ctx.Request().progress->totalLines.store(n, std::memory_order_relaxed);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (pump && (first + i) % kPumpEvery == 0) ctx.Pump(Phase::Writing, first + i);
-        if (i % kCancelEvery == 0) {
-            ctx.CheckCancel();
-            ctx.ReportLines(i);
-        }
-        Prefetch(list, i, n);
-        writer.WriteLine(list[i]);
-    }
-}
-
 void WriteListInOrder(RunContext& ctx, TLineWriter& writer, const TStringList& list, const std::uint32_t* order,
                       bool pump) {
     const std::size_t n = list.Count();
@@ -158,30 +141,41 @@ void WriteListInOrder(RunContext& ctx, TLineWriter& writer, const TStringList& l
     }
 }
 
-std::uint64_t WriteDistinct(RunContext& ctx, TLineWriter& writer, const TStringList& list, TLineWriter* removed) {
-    // One pass: each line is compared as it is written, its bytes fetched
-    // once for both.
-    const std::size_t n = list.Count();
-    ctx.EnterPhase(Phase::Writing);
-    if (ctx.Request().progress) ctx.Request().progress->totalLines.store(n, std::memory_order_relaxed);
-    std::string_view kept;  // the first line of the current run of equal lines
-    std::uint64_t written = 0;
-    for (std::size_t i = 0; i < n; ++i) {
+SortedOutput::SortedOutput(RunContext& ctx, TLineWriter& writer, const TStringList& list, bool distinct,
+                           TLineWriter* removed, bool pump)
+    : ctx_(ctx), writer_(writer), list_(list), removed_(removed), distinct_(distinct), pump_(pump) {}
+
+void SortedOutput::EnterWriting() {
+    if (reporting_) return;
+    reporting_ = true;
+    ctx_.EnterPhase(Phase::Writing);
+    if (ctx_.Request().progress) ctx_.Request().progress->totalLines.store(list_.Count(), std::memory_order_relaxed);
+    ctx_.ReportLines(next_);
+}
+
+void SortedOutput::WriteTo(std::size_t end) {
+    // (Two threads copying the lines out were tried: no faster, the copy
+    // is bound by the memory system, the rest by the kernel's write.)
+    // Nothing at or past `end` is read: those records may still be sorted.
+    for (; next_ < end; ++next_) {
+        const std::size_t i = next_;
+        if (pump_ && i % kPumpEvery == 0) ctx_.Pump(Phase::Writing, i);
         if (i % kCancelEvery == 0) {
-            ctx.CheckCancel();
-            ctx.ReportLines(i);
+            ctx_.CheckCancel();
+            if (reporting_) ctx_.ReportLines(i);
         }
-        Prefetch(list, i, n);
-        const std::string_view line = list[i];
-        if (i > 0 && cmp::SameText(kept, line)) {
-            if (removed) removed->WriteLine(line);
+        Prefetch(list_, i, end);
+        const std::string_view line = list_[i];
+        // Dedupe: each line is compared as it is written, its bytes
+        // fetched once for both.
+        if (distinct_ && i > 0 && cmp::SameText(kept_, line)) {
+            if (removed_) removed_->WriteLine(line);
             continue;
         }
-        writer.WriteLine(line);
-        kept = line;
-        ++written;
+        writer_.WriteLine(line);
+        kept_ = line;
+        ++written_;
     }
-    return written;
 }
 
 }  // namespace tidy::detail

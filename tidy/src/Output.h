@@ -57,18 +57,39 @@ void CommitOutput(RunContext& ctx, TLineWriter& writer, std::uint64_t lines);
 // read to its end: one that was skipped, or whose text ended at a NUL byte.
 // Its replacement would destroy the one copy of lines the run never saw.
 void RefuseUnreadSource(RunContext& ctx, const TLineWriter& writer);
-// Writes a whole list to the writer; when `pump` is set, pumps (Writing)
-// as the output loop over lines first, first + 1, ... does.
-void WriteList(RunContext& ctx, TLineWriter& writer, const TStringList& list, bool pump, std::uint64_t first = 0);
 // The same with the lines in another order: order[k] is the index of the
 // k-th line written.
 void WriteListInOrder(RunContext& ctx, TLineWriter& writer, const TStringList& list, const std::uint32_t* order,
                       bool pump);
 
-// On a list in ascending order: writes the first line of each run of equal
-// lines to `writer` and, when given, the others to `removed`, in order (what
-// dedupe keeps and removes); returns the lines written to `writer`.
-std::uint64_t WriteDistinct(RunContext& ctx, TLineWriter& writer, const TStringList& list, TLineWriter* removed);
+// Writes a list in ascending order to `writer`, from its start, in
+// stretches as they become ready (the pieces of a sort): every line, or
+// when `distinct`, the first line of each run of equal lines, the others
+// to `removed` when given (what dedupe keeps and removes). Pumps (Writing)
+// when `pump` is set, as the output loop over lines 0, 1, ... does.
+// Progress is told from EnterWriting() on, which enters the phase.
+class SortedOutput {
+public:
+    SortedOutput(RunContext& ctx, TLineWriter& writer, const TStringList& list, bool distinct, TLineWriter* removed,
+                 bool pump);
+    void EnterWriting();
+    // Writes the lines before `end` not written yet; their records are in
+    // their final place and view their whole lines.
+    void WriteTo(std::size_t end);
+    // Lines given to `writer`.
+    std::uint64_t Written() const noexcept { return written_; }
+
+private:
+    RunContext& ctx_;
+    TLineWriter& writer_;
+    const TStringList& list_;
+    TLineWriter* const removed_;
+    const bool distinct_, pump_;
+    bool reporting_ = false;
+    std::size_t next_ = 0;
+    std::string_view kept_;  // the first line of the current run of equal lines
+    std::uint64_t written_ = 0;
+};
 
 // Writes streamed lines, copying runs of lines that are already in the
 // written form (ending with the writer's line end, as the reading loop
