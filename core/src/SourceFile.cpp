@@ -113,6 +113,15 @@ std::size_t TSourceFile::ReadRaw(char* p, std::size_t n) {
     return ReadFile(p, n);
 }
 
+// A file shortened after its last bytes were read but before its end was
+// seen (a reader that reads ahead may have its bytes early) was changed
+// while it was read all the same.
+bool TSourceFile::ShrankSinceOpened() const noexcept {
+    struct stat st;
+    return size_ > 0 && ::fstat(fd_.Get(), &st) == 0 && S_ISREG(st.st_mode) &&
+           static_cast<std::uint64_t>(st.st_size) < size_;
+}
+
 std::size_t TSourceFile::ReadFile(char* p, std::size_t n) {
     // One read(2) moves at most about 2 GiB.
     constexpr std::size_t kMaxRead = std::size_t{1} << 30;
@@ -127,7 +136,8 @@ std::size_t TSourceFile::ReadFile(char* p, std::size_t n) {
             continue;
         }
         if (got < 0) ReadFailed(errno);
-        if (got == 0 && n > 0 && read_ < size_) throw EReadError(path_, std::string("changed while it was being read"));
+        if (got == 0 && n > 0 && (read_ < size_ || ShrankSinceOpened()))
+            throw EReadError(path_, std::string("changed while it was being read"));
         read_ += static_cast<std::uint64_t>(got);
         return static_cast<std::size_t>(got);
     }

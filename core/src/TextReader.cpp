@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstring>
 #include <new>
+#include <system_error>
 
 #include "quillon/core/Errors.h"
 #include "quillon/core/LineScan.h"
@@ -17,8 +18,53 @@ constexpr std::size_t kKeepBlock = std::size_t{16} << 20;
 
 }  // namespace
 
-TTextReader::TTextReader(TSourceFile& file, Blocks blocks, std::size_t step, std::size_t blockLimit)
-    : file_(file), blocks_(blocks), step_(std::max<std::size_t>(step, 64)), blockLimit_(blockLimit) {}
+TTextReader::TTextReader(TSourceFile& file, Blocks blocks, std::size_t step, std::size_t blockLimit, bool readAhead)
+    : file_(file),
+      blocks_(blocks),
+      step_(std::max<std::size_t>(step, 64)),
+      blockLimit_(blockLimit),
+      readAhead_(readAhead && blocks == Blocks::Keep) {}
+
+TTextReader::~TTextReader() { Settle(); }
+
+void TTextReader::Settle() noexcept {
+    if (!ahead_.valid()) return;
+    try {
+        ahead_.get();
+    } catch (...) {
+        // Whoever settles has stopped reading: the failure no longer matters.
+    }
+}
+
+// The next bytes of the file into the block from end_ on: those read ahead,
+// or read now.
+std::size_t TTextReader::Read() {
+    if (ahead_.valid()) {
+        const auto [got, bytesRead] = ahead_.get();
+        bytesRead_ = bytesRead;
+        return got;
+    }
+    const std::size_t got = file_.Read(block_.get() + end_, std::min(capacity_ - end_, step_));
+    bytesRead_ = file_.BytesRead();
+    return got;
+}
+
+// Keep: the block's next bytes are read while the caller goes through the
+// chunk just given, which lies before them. When the block is full, the
+// next read waits for its new block, made on this thread.
+void TTextReader::StartReadAhead() {
+    if (!readAhead_ || eof_ || !block_ || end_ == capacity_) return;
+    char* into = block_.get() + end_;
+    const std::size_t want = std::min(capacity_ - end_, step_);
+    try {
+        ahead_ = std::async(std::launch::async, [this, into, want] {
+            const std::size_t got = file_.Read(into, want);
+            return std::make_pair(got, file_.BytesRead());
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: the next call reads.
+    }
+}
 
 const std::string& TTextReader::Path() const noexcept { return file_.Path(); }
 
@@ -90,14 +136,15 @@ bool TTextReader::Next(std::string_view& chunk) {
             begin_ = end_;
             return true;
         }
-        if (blocks_ == Blocks::Alternate && !switched) {
-            SwitchBlocks();
-            switched = true;
-        } else if (blocks_ != Blocks::Keep || !block_ || end_ == capacity_) {
-            MakeRoom();
+        if (!ahead_.valid()) {  // else the read ahead went into the room there was
+            if (blocks_ == Blocks::Alternate && !switched) {
+                SwitchBlocks();
+                switched = true;
+            } else if (blocks_ != Blocks::Keep || !block_ || end_ == capacity_) {
+                MakeRoom();
+            }
         }
-        const std::size_t want = std::min(capacity_ - end_, step_);
-        const std::size_t got = file_.Read(block_.get() + end_, want);
+        const std::size_t got = Read();
         if (got == 0) {
             eof_ = true;
             continue;
@@ -111,6 +158,7 @@ bool TTextReader::Next(std::string_view& chunk) {
         chunkOffset_ = consumed_;
         consumed_ += chunk.size();
         begin_ = stop;
+        StartReadAhead();
         return true;
     }
 }

@@ -5,6 +5,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "TempDirTest.h"
 #include "quillon/core/Errors.h"
 #include "quillon/core/LineScan.h"
+#include "quillon/core/Seams.h"
 #include "quillon/core/SourceFile.h"
 #include "quillon/core/TextReader.h"
 
@@ -22,10 +25,17 @@ using V = std::vector<std::string>;
 
 namespace {
 
+// A way of reading: the blocks, and for kept ones the next step read
+// ahead on a thread of its own.
+struct Way {
+    TTextReader::Blocks blocks;
+    bool readAhead = false;
+};
+
 // The lines of a file read through a reader, chunk by chunk, up to a NUL.
-V Streamed(const std::string& path, std::size_t step, TTextReader::Blocks blocks) {
+V Streamed(const std::string& path, std::size_t step, Way way) {
     TSourceFile file(path);
-    TTextReader reader(file, blocks, step);
+    TTextReader reader(file, way.blocks, step, 0, way.readAhead);
     V lines;
     std::string_view chunk;
     while (reader.Next(chunk)) {
@@ -41,17 +51,17 @@ V Scanned(std::string_view text) {
     return lines;
 }
 
-constexpr TTextReader::Blocks kAllModes[] = {TTextReader::Blocks::Reuse, TTextReader::Blocks::Keep,
-                                        TTextReader::Blocks::Alternate};
+constexpr Way kAllModes[] = {{TTextReader::Blocks::Reuse}, {TTextReader::Blocks::Keep},
+                             {TTextReader::Blocks::Keep, true}, {TTextReader::Blocks::Alternate}};
 
 class TextReaderCases : public TempDirTest, public ::testing::WithParamInterface<SplitCase> {};
 
 TEST_P(TextReaderCases, GivesTheLinesOfTheText) {
     const std::string path = Write("in.txt", GetParam().text);
     EXPECT_EQ(Scanned(GetParam().text), GetParam().lines);
-    for (TTextReader::Blocks blocks : kAllModes) {
-        EXPECT_EQ(Streamed(path, 1, blocks), GetParam().lines);
-        EXPECT_EQ(Streamed(path, 1 << 20, blocks), GetParam().lines);
+    for (const Way way : kAllModes) {
+        EXPECT_EQ(Streamed(path, 1, way), GetParam().lines);
+        EXPECT_EQ(Streamed(path, 1 << 20, way), GetParam().lines);
     }
 }
 
@@ -75,17 +85,17 @@ TEST_F(TextReaderTest, AgreesWithWalkLinesOnRandomTexts) {
         }
         const std::string path = Write("r.txt", text);
         const V expected = Scanned(text);
-        for (TTextReader::Blocks blocks : kAllModes)
+        for (const Way way : kAllModes)
             for (std::size_t step : {1u, 2u, 63u, 64u, 65u, 100u, 4096u})
-                ASSERT_EQ(Streamed(path, step, blocks), expected) << "round " << round << " step " << step;
+                ASSERT_EQ(Streamed(path, step, way), expected) << "round " << round << " step " << step;
     }
 }
 
 TEST_F(TextReaderTest, ACrAtTheEndOfAStepWaitsForTheNextByte) {
     for (std::string tail : {"\nb", "b", "\rb", "", "\n"}) {
         const std::string text = std::string(63, 'a') + "\r" + tail;
-        for (TTextReader::Blocks blocks : kAllModes)
-            EXPECT_EQ(Streamed(Write("cr.txt", text), 64, blocks), Scanned(text)) << tail.size();
+        for (const Way way : kAllModes)
+            EXPECT_EQ(Streamed(Write("cr.txt", text), 64, way), Scanned(text)) << tail.size();
     }
 }
 
@@ -95,30 +105,65 @@ TEST_F(TextReaderTest, LineEndsAroundBlockBoundaries) {
         for (const std::string& end : {"\r\n"s, "\r"s, "\n"s, "\n\r"s, "\r\r"s, "\0"s, "\r\0"s}) {
             const std::string text = std::string(at, 'a') + end + std::string(at % 7, 'b') + "\r\n" + std::string(130, 'c');
             const std::string path = Write("b.txt", text);
-            for (TTextReader::Blocks blocks : kAllModes) {
-                ASSERT_EQ(Scanned(text), Streamed(path, 4096, blocks)) << at << " " << end.size();
-                ASSERT_EQ(Scanned(text), Streamed(path, 64, blocks)) << at << " " << end.size();
+            for (const Way way : kAllModes) {
+                ASSERT_EQ(Scanned(text), Streamed(path, 4096, way)) << at << " " << end.size();
+                ASSERT_EQ(Scanned(text), Streamed(path, 64, way)) << at << " " << end.size();
             }
         }
 }
 
-// Kept chunks stay valid while the reader goes on; each lies in its block.
+// Kept chunks stay valid while the reader goes on, also while the next
+// step is read ahead into the same block; each lies in its block.
 TEST_F(TextReaderTest, KeptChunksStayWhereTheyWereRead) {
     std::string text;
     for (int i = 0; i < 5000; ++i) text += "line" + std::to_string(i) + (i % 3 ? "\r\n" : "\n");
-    TSourceFile file(Write("k.txt", text));
-    TTextReader reader(file, TTextReader::Blocks::Keep, 100);
-    std::vector<std::string_view> chunks;
-    std::string_view chunk;
-    while (reader.Next(chunk)) {
-        const char* block = reader.Block().get();
-        EXPECT_TRUE(chunk.data() >= block);
-        chunks.push_back(chunk);
+    const std::string path = Write("k.txt", text);
+    for (const bool readAhead : {false, true}) {
+        SCOPED_TRACE(readAhead ? "read ahead" : "read in turn");
+        TSourceFile file(path);
+        TTextReader reader(file, TTextReader::Blocks::Keep, 100, 1000, readAhead);
+        std::vector<std::string_view> chunks;
+        std::vector<std::shared_ptr<char>> blocks;  // the caller keeps what it views
+        std::string_view chunk;
+        while (reader.Next(chunk)) {
+            const char* block = reader.Block().get();
+            EXPECT_TRUE(chunk.data() >= block && chunk.data() + chunk.size() <= block + reader.BlockSize());
+            if (blocks.empty() || blocks.back() != reader.Block()) blocks.push_back(reader.Block());
+            chunks.push_back(chunk);
+        }
+        EXPECT_GT(blocks.size(), 10u);
+        std::string joined;
+        for (std::string_view c : chunks) joined += c;
+        EXPECT_EQ(joined, text);
+        EXPECT_EQ(file.BytesRead(), text.size());
+        EXPECT_EQ(reader.BytesRead(), text.size());
     }
-    std::string joined;
-    for (std::string_view c : chunks) joined += c;
-    EXPECT_EQ(joined, text);
-    EXPECT_EQ(file.BytesRead(), text.size());
+}
+
+// A read ahead that fails fails the next call, with the file's name; the
+// chunks before it are whole.
+int FailThirdRead(const std::string&, std::uint64_t offset) { return offset >= 200 ? EIO : 0; }
+
+TEST_F(TextReaderTest, AFailedReadAheadFailsTheNextCall) {
+    std::string text;
+    for (int i = 0; i < 100; ++i) text += "line" + std::to_string(i) + "\n";
+    const std::string path = Write("f.txt", text);
+    core::seams::Get().readFault = &FailThirdRead;
+    TSourceFile file(path);
+    TTextReader reader(file, TTextReader::Blocks::Keep, 100, 0, true);
+    std::string got;
+    std::string_view chunk;
+    try {
+        while (reader.Next(chunk)) got += chunk;
+        ADD_FAILURE() << "no failure";
+    } catch (const EReadError& e) {
+        EXPECT_NE(std::string(e.what()).find("f.txt"), std::string::npos) << e.what();
+    }
+    core::seams::Get().readFault = nullptr;
+    EXPECT_FALSE(got.empty());
+    EXPECT_LE(got.size(), 200u);
+    EXPECT_EQ(got.back(), '\n');
+    EXPECT_EQ(text.compare(0, got.size(), got), 0);
 }
 
 // Alternate blocks: the chunk before the last one is still as it was read
@@ -155,12 +200,33 @@ TEST_F(TextReaderTest, OnlyRegularFilesOpen) {
     }
 }
 
+// A file cut short after its last bytes were read, before its end was seen
+// (a reader that reads ahead has them early), was changed while it was read.
+TEST_F(TextReaderTest, AFileCutAfterItsLastBytesWereReadIsAnError) {
+    const std::string path = Write("c.txt", std::string(1000, 'a'));
+    TSourceFile file(path);
+    char buf[1000];
+    std::size_t got = 0;
+    while (got < sizeof buf) {
+        const std::size_t step = file.Read(buf + got, sizeof buf - got);
+        ASSERT_GT(step, 0u);
+        got += step;
+    }
+    ASSERT_EQ(::truncate(path.c_str(), 10), 0);
+    try {
+        file.Read(buf, sizeof buf);
+        ADD_FAILURE() << "no error";
+    } catch (const EReadError& e) {
+        EXPECT_EQ(e.Reason(), "changed while it was being read");
+    }
+}
+
 // A file cut short after it was opened is an error, not a shorter text.
 TEST_F(TextReaderTest, AFileThatShrinksWhileReadIsAnError) {
     const std::string path = Write("s.txt", std::string(10000, 'a') + "\n");
-    for (TTextReader::Blocks blocks : kAllModes) {
+    for (const Way way : kAllModes) {
         TSourceFile file(path);
-        TTextReader reader(file, blocks, 4096);
+        TTextReader reader(file, way.blocks, 4096, 0, way.readAhead);
         std::string_view chunk;
         ASSERT_EQ(::truncate(path.c_str(), 5000), 0);
         try {

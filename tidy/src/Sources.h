@@ -113,7 +113,11 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
         // pages to clear than 8 MiB ones, and the system calls are as few.
         constexpr std::size_t kStep = Sink::kBlocks != TTextReader::Blocks::Keep ? std::size_t{1} << 20
                                                                                     : TTextReader::kDefaultStep;
-        TTextReader reader(*file, Sink::kBlocks, kStep, blockLimit);
+        // A sink that keeps its blocks has the next step of a file read
+        // while it goes through a chunk (not a stream's: its waits call
+        // back into the run).
+        const bool readAhead = Sink::kBlocks == TTextReader::Blocks::Keep && !file->IsStream() && !ctx.HasIdleWork();
+        TTextReader reader(*file, Sink::kBlocks, kStep, blockLimit, readAhead);
         std::uint64_t j = 0;
         std::uint64_t nextPump = 0;  // the next per-file index that pumps
         auto onLine = [&](std::string_view line, std::string_view raw) {
@@ -137,6 +141,7 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
         };
         // A NUL byte ends the text; the run says so.
         auto noteNul = [&](std::size_t nul) {
+            reader.Settle();
             const std::uint64_t at = reader.ChunkOffset() + nul;
             const std::string name = state == SourceState::StandardInput ? std::string(kStandardInput) : source;
             result.nulSources.push_back(NulSource{name, at, BytesAfter(*file, at)});
@@ -144,7 +149,7 @@ void ReadSources(RunContext& ctx, Sink& sink, std::size_t blockLimit = 0) {
         std::string_view chunk;
         while (reader.Next(chunk)) {
             ctx.CheckCancel();
-            ctx.ReportBytes(bytesBefore + file->BytesRead());
+            ctx.ReportBytes(bytesBefore + reader.BytesRead());
             // A sink that goes through a chunk's lines itself (on more than
             // one thread) takes the chunk whole; where a caller pumps at
             // every 2000th line, lines go one by one.

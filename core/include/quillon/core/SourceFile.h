@@ -71,6 +71,7 @@ public:
 private:
     std::size_t ReadRaw(char* p, std::size_t n);
     std::size_t ReadFile(char* p, std::size_t n);
+    bool ShrankSinceOpened() const noexcept;
     void SniffCompression();
     void WaitReadable();
     [[noreturn]] void ReadFailed(int code) const;

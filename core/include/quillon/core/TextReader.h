@@ -6,9 +6,11 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <future>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class TSourceFile;
@@ -30,7 +32,16 @@ public:
     // unless `blockLimit` (not 0) caps the blocks: then they hold at most
     // that many bytes, apart from a block that must hold a longer line.
     static constexpr std::size_t kDefaultStep = std::size_t{8} << 20;
-    TTextReader(TSourceFile& file, Blocks blocks, std::size_t step = kDefaultStep, std::size_t blockLimit = 0);
+    // With `readAhead` (Keep only), the next step of the file is read on a
+    // thread of its own while the caller goes through a chunk; the file is
+    // then the reader's alone until the reader is gone or Settle() was
+    // called: its counts come from BytesRead(). A failure of that read is
+    // thrown by the next call of Next().
+    TTextReader(TSourceFile& file, Blocks blocks, std::size_t step = kDefaultStep, std::size_t blockLimit = 0,
+                bool readAhead = false);
+    ~TTextReader();
+    TTextReader(const TTextReader&) = delete;
+    TTextReader& operator=(const TTextReader&) = delete;
 
     // The next chunk: whole lines with their line ends; the last chunk may
     // end without one. False at the end of the file. Throws EReadError, and
@@ -43,11 +54,18 @@ public:
     const std::shared_ptr<char>& Block() const noexcept { return block_; }
     // The bytes that block takes, its padding included.
     std::size_t BlockSize() const noexcept { return block_ ? capacity_ + kPadding : 0; }
+    // The file's BytesRead() after the last read that Next() waited for.
+    std::uint64_t BytesRead() const noexcept { return bytesRead_; }
+    // Waits for a read ahead, if one is under way, and forgets it: the file
+    // may be used again.
+    void Settle() noexcept;
 
 private:
     void MakeRoom();
     void SwitchBlocks();
     void NewBlock(std::size_t bytes, std::size_t keepFrom, std::size_t keep);
+    std::size_t Read();
+    void StartReadAhead();
 
     TSourceFile& file_;
     const Blocks blocks_;
@@ -62,6 +80,11 @@ private:
     std::uint64_t chunkOffset_ = 0;
     std::uint64_t consumed_ = 0;  // file offset of begin_
     bool eof_ = false;
+    const bool readAhead_;
+    std::uint64_t bytesRead_ = 0;
+    // The read ahead into the block from end_ on: its bytes, and the file's
+    // count after it. Last, so that it is waited for before the block goes.
+    std::future<std::pair<std::size_t, std::uint64_t>> ahead_;
 };
 
 // The whole text of a file, read into kept blocks: its chunks in order, cut
