@@ -8,15 +8,13 @@
 // temporary files and merged (SpilledParts.h).
 #include <algorithm>
 #include <atomic>
-#include <condition_variable>
 #include <cstring>
 #include <memory>
-#include <mutex>
 #include <string_view>
 
-#include "BothAtOnce.h"
 #include "Budget.h"
 #include "DomainGrouping.h"
+#include "SortedPieces.h"
 #include "Output.h"
 #include "Sources.h"
 #include "SpilledParts.h"
@@ -302,12 +300,8 @@ constexpr std::size_t kPieces = 16;
 // lines again once sorted. `placed`, when given, counts every line twice:
 // once cut into its piece (a large list; a small one is counted at once),
 // once put in its place.
-//
-// With an output, the pieces are sorted in their order and this thread
-// writes each one as soon as it and the ones before it are sorted, so that
-// the writing, which waits on the memory for every line, runs while the
-// other thread still sorts; the output enters its phase once every piece
-// is sorted. Without one (a part before it is spilled), the longest
+// With an output, the pieces are written as they are sorted
+// (SortedPieces.h); without one (a part before it is spilled), the longest
 // pieces go first, for the two threads to end together.
 void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::atomic<std::uint64_t>* placed,
               SortedOutput* output) {
@@ -335,84 +329,15 @@ void SortHeld(const RunContext& ctx, TStringList& list, HoldingSink& sink, std::
     if (!output)
         std::sort(pieces.begin(), pieces.end(),
                   [](const auto& x, const auto& y) { return x.second - x.first > y.second - y.first; });
-    const std::size_t total = pieces.size();
-    std::atomic<std::size_t> next{0};
-    const auto sortPiece = [&](std::size_t i, const std::shared_ptr<char>& keys) {
-        list.SortRange(pieces[i].first, pieces[i].second, key, ctx.CancelFlag(), TEqualOrder::ByTag,
-                       reinterpret_cast<std::uint64_t*>(keys.get()), placed);
-        sink.Widen(pieces[i].first, pieces[i].second);
-    };
-    if (!output) {
-        const auto sortPieces = [&] {
-            const std::shared_ptr<char> keys = AllocateBlock(longest * sizeof(std::uint64_t));
-            for (std::size_t i; (i = next.fetch_add(1)) < total;) sortPiece(i, keys);
-        };
-        BothAtOnce(sortPieces, sortPieces);
-        return;
-    }
-
-    std::mutex m;
-    std::condition_variable sorted;
-    std::vector<char> done(total, 0);  // under m
-    std::size_t doneCount = 0;         // under m
-    bool helperFailed = false;         // under m
-    std::atomic<bool> stop{false};     // this thread failed: the helper stops after its piece
-    const auto markDone = [&](std::size_t i) {
-        {
-            const std::lock_guard<std::mutex> lock(m);
-            done[i] = 1;
-            ++doneCount;
-        }
-        sorted.notify_one();
-    };
-    const auto helper = [&] {
-        try {
-            const std::shared_ptr<char> keys = AllocateBlock(longest * sizeof(std::uint64_t));
-            for (std::size_t i; !stop.load() && (i = next.fetch_add(1)) < total;) {
-                sortPiece(i, keys);
-                markDone(i);
-            }
-        } catch (...) {
-            {
-                const std::lock_guard<std::mutex> lock(m);
-                helperFailed = true;
-            }
-            sorted.notify_one();
-            throw;
-        }
-    };
-    const auto sortAndWrite = [&] {
-        try {
-            const std::shared_ptr<char> keys = AllocateBlock(longest * sizeof(std::uint64_t));
-            for (std::size_t written = 0; written < total;) {  // pieces written
-                std::size_t ready = written;
-                bool all = false;
-                {
-                    const std::lock_guard<std::mutex> lock(m);
-                    if (helperFailed) return;  // its failure is rethrown
-                    while (ready < total && done[ready]) ++ready;
-                    all = doneCount == total;
-                }
-                if (all) output->EnterWriting();
-                if (ready > written) {
-                    output->WriteTo(pieces[ready - 1].second);
-                    written = ready;
-                    continue;
-                }
-                if (const std::size_t i = next.fetch_add(1); i < total) {
-                    sortPiece(i, keys);
-                    markDone(i);
-                    continue;
-                }
-                std::unique_lock<std::mutex> lock(m);  // the helper sorts the next piece to write
-                sorted.wait(lock, [&] { return done[written] || helperFailed; });
-            }
-        } catch (...) {
-            stop.store(true);
-            throw;
-        }
-    };
-    BothAtOnce(helper, sortAndWrite);
+    std::vector<std::size_t> pieceEnds;
+    for (const auto& piece : pieces) pieceEnds.push_back(piece.second);
+    SortPieces(pieceEnds, longest,
+               [&](std::size_t i, std::uint64_t* keys) {
+                   list.SortRange(pieces[i].first, pieces[i].second, key, ctx.CancelFlag(), TEqualOrder::ByTag, keys,
+                                  placed);
+                   sink.Widen(pieces[i].first, pieces[i].second);
+               },
+               output);
 }
 
 }  // namespace
