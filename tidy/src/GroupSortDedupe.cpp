@@ -380,20 +380,20 @@ void RunHolding(RunContext& ctx) {
         // Group places the lines by a table of their domains, unless the
         // list holds too many (DomainGrouping.h).
         DomainGrouping grouping;
-        if (treatment == Treatment::Group && grouping.Index(ctx, list, placed)) {
+        const std::uint32_t* order = nullptr;
+        const bool grouped = treatment == Treatment::Group && grouping.Index(ctx, list, placed);
+        if (grouped) {
             sink.WidenInReadingOrder();
-            WriteListInOrder(ctx, *writer, list, grouping.Order(ctx, list, placed), true);
-            written = list.Count();
-        } else {
-            // Dedupe writes the first line of each run of equal lines;
-            // group's output loop pumps.
-            SortedOutput output(ctx, *writer, list, treatment == Treatment::Dedupe, removed.get(),
-                                treatment == Treatment::Group);
-            SortHeld(ctx, list, sink, placed, &output);
-            output.EnterWriting();
-            output.WriteTo(list.Count());
-            written = output.Written();
+            order = grouping.Order(ctx, list, placed);
         }
+        // Dedupe writes the first line of each run of equal lines; group's
+        // output loop pumps.
+        SortedOutput output(ctx, *writer, list, treatment == Treatment::Dedupe, removed.get(),
+                            treatment == Treatment::Group, order);
+        if (!grouped) SortHeld(ctx, list, sink, placed, &output);
+        output.EnterWriting();
+        output.WriteTo(list.Count());
+        written = output.Written();
     } else {
         sink.SpillLast();
         list = TStringList();  // the records' memory goes back before the merge takes its buffers

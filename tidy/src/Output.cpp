@@ -101,49 +101,21 @@ void CommitOutputs(RunContext& ctx, TLineWriter& output, std::uint64_t lines, st
     CommitOutput(ctx, output, lines);
 }
 
-namespace {
-
 // After a sort the lines lie anywhere in memory: copying them out is a
 // chain of cache misses. The bytes of the lines a little ahead are fetched
-// while the current one is copied.
+// while the current one is copied; in another order, their records twice
+// as far ahead, since the records lie anywhere too.
+namespace {
 constexpr std::size_t kAhead = 16;
-
-inline void Prefetch(const TStringList& list, std::size_t i, std::size_t n) {
-    if (i + kAhead < n) {
-        const TStringList::Line& ahead = list.Record(i + kAhead);
-        __builtin_prefetch(ahead.data);
-        __builtin_prefetch(ahead.data + ahead.len);
-    }
-}
-
 }  // namespace
 
-void WriteListInOrder(RunContext& ctx, TLineWriter& writer, const TStringList& list, const std::uint32_t* order,
-                      bool pump) {
-    const std::size_t n = list.Count();
-    ctx.EnterPhase(Phase::Writing);
-    if (ctx.Request().progress) ctx.Request().progress->totalLines.store(n, std::memory_order_relaxed);
-    for (std::size_t i = 0; i < n; ++i) {
-        if (pump && i % kPumpEvery == 0) ctx.Pump(Phase::Writing, i);
-        if (i % kCancelEvery == 0) {
-            ctx.CheckCancel();
-            ctx.ReportLines(i);
-        }
-        // The record is fetched twice as far ahead as its line's bytes,
-        // which it points to.
-        if (i + 2 * kAhead < n) __builtin_prefetch(&list.Record(order[i + 2 * kAhead]));
-        if (i + kAhead < n) {
-            const TStringList::Line& ahead = list.Record(order[i + kAhead]);
-            __builtin_prefetch(ahead.data);
-            __builtin_prefetch(ahead.data + ahead.len);
-        }
-        writer.WriteLine(list.Record(order[i]).View());
-    }
+inline const TLineRecord& SortedOutput::Record(std::size_t k) const noexcept {
+    return list_.Record(order_ ? order_[k] : k);
 }
 
 SortedOutput::SortedOutput(RunContext& ctx, TLineWriter& writer, const TStringList& list, bool distinct,
-                           TLineWriter* removed, bool pump)
-    : ctx_(ctx), writer_(writer), list_(list), removed_(removed), distinct_(distinct), pump_(pump) {}
+                           TLineWriter* removed, bool pump, const std::uint32_t* order)
+    : ctx_(ctx), writer_(writer), list_(list), removed_(removed), distinct_(distinct), pump_(pump), order_(order) {}
 
 void SortedOutput::EnterWriting() {
     if (reporting_) return;
@@ -164,8 +136,15 @@ void SortedOutput::WriteTo(std::size_t end) {
             ctx_.CheckCancel();
             if (reporting_) ctx_.ReportLines(i);
         }
-        Prefetch(list_, i, end);
-        const std::string_view line = list_[i];
+        // (Here, not in a member function that only prefetches: GCC took
+        // one for a function without effects and dropped its calls.)
+        if (order_ && i + 2 * kAhead < end) __builtin_prefetch(&list_.Record(order_[i + 2 * kAhead]));
+        if (i + kAhead < end) {
+            const TLineRecord& ahead = Record(i + kAhead);
+            __builtin_prefetch(ahead.data);
+            __builtin_prefetch(ahead.data + ahead.len);
+        }
+        const std::string_view line = Record(i).View();
         // Dedupe: each line is compared as it is written, its bytes
         // fetched once for both.
         if (distinct_ && i > 0 && cmp::SameText(kept_, line)) {

@@ -17,6 +17,7 @@
 
 #include "RunContext.h"
 #include "quillon/core/FileWriter.h"
+#include "quillon/core/LineRecord.h"
 #include "quillon/core/LineWriter.h"
 #include "quillon/core/StreamWriter.h"
 #include "quillon/core/TextReader.h"
@@ -57,21 +58,18 @@ void CommitOutput(RunContext& ctx, TLineWriter& writer, std::uint64_t lines);
 // read to its end: one that was skipped, or whose text ended at a NUL byte.
 // Its replacement would destroy the one copy of lines the run never saw.
 void RefuseUnreadSource(RunContext& ctx, const TLineWriter& writer);
-// The same with the lines in another order: order[k] is the index of the
-// k-th line written.
-void WriteListInOrder(RunContext& ctx, TLineWriter& writer, const TStringList& list, const std::uint32_t* order,
-                      bool pump);
-
-// Writes a list in ascending order to `writer`, from its start, in
+// Writes a list to `writer`, from its start, in the list's order or, when
+// `order` is given, with order[k] the index of the k-th line written; in
 // stretches as they become ready (the pieces of a sort): every line, or
-// when `distinct`, the first line of each run of equal lines, the others
-// to `removed` when given (what dedupe keeps and removes). Pumps (Writing)
-// when `pump` is set, as the output loop over lines 0, 1, ... does.
-// Progress is told from EnterWriting() on, which enters the phase.
+// when `distinct` (a list in ascending order), the first line of each run
+// of equal lines, the others to `removed` when given (what dedupe keeps
+// and removes). Pumps (Writing) when `pump` is set, as the output loop
+// over lines 0, 1, ... does. Progress is told from EnterWriting() on,
+// which enters the phase.
 class SortedOutput {
 public:
     SortedOutput(RunContext& ctx, TLineWriter& writer, const TStringList& list, bool distinct, TLineWriter* removed,
-                 bool pump);
+                 bool pump, const std::uint32_t* order = nullptr);
     void EnterWriting();
     // Writes the lines before `end` not written yet; their records are in
     // their final place and view their whole lines.
@@ -80,11 +78,15 @@ public:
     std::uint64_t Written() const noexcept { return written_; }
 
 private:
+    // The record of the k-th line written.
+    const TLineRecord& Record(std::size_t k) const noexcept;
+
     RunContext& ctx_;
     TLineWriter& writer_;
     const TStringList& list_;
     TLineWriter* const removed_;
     const bool distinct_, pump_;
+    const std::uint32_t* const order_;
     bool reporting_ = false;
     std::size_t next_ = 0;
     std::string_view kept_;  // the first line of the current run of equal lines
