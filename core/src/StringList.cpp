@@ -216,7 +216,7 @@ void TStringList::SortRange(std::size_t first, std::size_t last, KeyFn key, cons
     SortLineRecords(lines_.data() + first, last - first, key, abort, equal, keys, placed);
 }
 
-void TStringList::Distribute(std::vector<std::uint8_t>& pieceOf, const std::vector<std::size_t>& ends,
+void TStringList::Distribute(std::span<std::uint8_t> pieceOf, const std::vector<std::size_t>& ends,
                              const std::atomic<bool>* abort) {
     std::vector<std::size_t> head(ends.size());
     for (std::size_t p = 1; p < ends.size(); ++p) head[p] = ends[p - 1];

@@ -10,8 +10,10 @@
 #include <atomic>
 #include <cstring>
 #include <memory>
+#include <span>
 #include <string_view>
 
+#include "BothAtOnce.h"
 #include "Budget.h"
 #include "DomainGrouping.h"
 #include "SortedPieces.h"
@@ -199,16 +201,23 @@ public:
         }
         ends.push_back(n);
         // Each line's piece, found in the order the lines were read (their
-        // bytes lie one after the other), then the lines go to their pieces.
-        std::vector<std::uint8_t> piece(n);
-        for (std::size_t i = 0; i < n; ++i) {
-            if (i % kCancelEvery == 0) {
-                ctx.CheckCancel();
-                if (cut && i > 0) cut->fetch_add(kCancelEvery, std::memory_order_relaxed);
+        // bytes lie one after the other), a half on each thread; then the
+        // lines go to their pieces. The pieces' bytes are fresh pages, which
+        // come cleared: a vector would clear them once more.
+        const std::shared_ptr<char> pieceBytes = AllocateBlock(n);
+        const std::span<std::uint8_t> piece(reinterpret_cast<std::uint8_t*>(pieceBytes.get()), n);
+        const auto findPieces = [&](std::size_t from, std::size_t to) {
+            for (std::size_t i = from; i < to; ++i) {
+                if ((i - from) % kCancelEvery == 0) {
+                    ctx.CheckCancel();
+                    if (cut && i > from) cut->fetch_add(kCancelEvery, std::memory_order_relaxed);
+                }
+                piece[i] = pieceOf[Prefix(list_[i])];
             }
-            piece[i] = pieceOf[Prefix(list_[i])];
-        }
-        if (cut && n > 0) cut->fetch_add((n - 1) % kCancelEvery + 1, std::memory_order_relaxed);
+            if (cut && to > from) cut->fetch_add((to - from - 1) % kCancelEvery + 1, std::memory_order_relaxed);
+        };
+        const std::size_t half = n / 2;
+        BothAtOnce([&] { findPieces(half, n); }, [&] { findPieces(0, half); });
         list_.Distribute(piece, ends, ctx.CancelFlag());
         return ends;
     }

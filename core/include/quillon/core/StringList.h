@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -119,7 +120,7 @@ public:
     // it), and piece p runs from ends[p - 1] (0 for p = 0) to ends[p], so
     // `ends` must follow from the counts of the pieces. When `abort` becomes
     // true it stops with EAbort, the lines left in some order.
-    void Distribute(std::vector<std::uint8_t>& pieceOf, const std::vector<std::size_t>& ends,
+    void Distribute(std::span<std::uint8_t> pieceOf, const std::vector<std::size_t>& ends,
                     const std::atomic<bool>* abort = nullptr);
     // Moves the lines for which pred(line) is true before the others (in no
     // particular order) and returns their count.
