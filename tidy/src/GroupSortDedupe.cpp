@@ -300,8 +300,11 @@ TStringList::KeyFn SortKey(Treatment treatment) {
 // A long list is cut into pieces by key prefix (HoldingSink::Cut), which
 // two threads sort side by side, each taking the next piece and reusing
 // its room for sort keys: keys for the longest piece rather than for the
-// whole list, fewer fresh pages to clear.
-constexpr std::size_t kPieces = 16;
+// whole list, fewer fresh pages to clear. Thirty-two rather than sixteen:
+// what is written after the last piece is sorted, while the other thread
+// waits, is shorter (10M lines: sort 0.95 times the wall time; 64 pieces
+// were no faster than 32).
+constexpr std::size_t kPieces = 32;
 
 // Sorts the lines held by the treatment's key, equal ones in the order of
 // their tags: the same result as one sort of the whole list. The records
