@@ -22,6 +22,7 @@ namespace {
 
 constexpr std::size_t kArenaChunk = 64 * 1024;
 constexpr std::size_t kPrefetchAhead = 16;  // lines
+constexpr std::size_t kDistributeAhead = 8;  // records
 const char kEmpty[1] = {0};
 
 std::uint32_t CheckedLength(std::size_t n) {
@@ -218,6 +219,7 @@ void TStringList::SortRange(std::size_t first, std::size_t last, KeyFn key, cons
 
 void TStringList::Distribute(std::span<std::uint8_t> pieceOf, const std::vector<std::size_t>& ends,
                              const std::atomic<bool>* abort) {
+    const std::size_t n = lines_.size();
     std::vector<std::size_t> head(ends.size());
     for (std::size_t p = 1; p < ends.size(); ++p) head[p] = ends[p - 1];
     // The flag is read once some 65536 lines were put in place, between
@@ -238,6 +240,12 @@ void TStringList::Distribute(std::span<std::uint8_t> pieceOf, const std::vector<
             Line l = lines_[i];
             do {  // the line goes to its piece, the one there comes along
                 const std::size_t h = head[d]++;
+                // Each piece fills from its front: the slots it fills next
+                // come into the cache meanwhile.
+                if (h + kDistributeAhead * 4 < n) {
+                    __builtin_prefetch(&lines_[h + kDistributeAhead], 1);
+                    __builtin_prefetch(&pieceOf[h + kDistributeAhead * 4], 1);
+                }
                 std::swap(l, lines_[h]);
                 std::swap(d, pieceOf[h]);
                 ++moved;
