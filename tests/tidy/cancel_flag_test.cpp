@@ -110,6 +110,35 @@ TEST_P(CancelFlag, SetWhileTheOutputsAreFlushedWritesNothing) {
 INSTANTIATE_TEST_SUITE_P(EveryTreatment, CancelFlag, ::testing::ValuesIn(AllTreatments()),
                          [](const ::testing::TestParamInfo<Treatment>& p) { return std::string(tidy::TreatmentName(p.param)); });
 
+// A long list is cut into pieces on both threads, each looking at the flag:
+// set while the last lines are read, it is first seen there, and the run
+// ends in the sort without a line put in place.
+class CancelInTheCut : public ::testing::TestWithParam<Treatment> {};
+
+TEST_P(CancelInTheCut, EndsTheRunAndWritesNothing) {
+    TempDir d;
+    const auto out = d.Write("out.txt", "before\r\n");
+    std::atomic<bool> cancel{false};
+    tidy::RunProgress progress;
+    auto req = Request(GetParam(), {d.Write("a.txt", Numbered(130000))}, out);
+    req.cancel = &cancel;
+    req.progress = &progress;
+    req.pump = [&](tidy::Phase p, std::uint64_t i, std::uint64_t) {
+        if (p == tidy::Phase::Reading && i == 128000) cancel = true;  // the reading's last pump
+        return true;
+    };
+    const auto r = tidy::Run(req);
+    EXPECT_EQ(r.status, RunStatus::Cancelled);
+    EXPECT_EQ(progress.phase.load(), tidy::Phase::Sorting);
+    EXPECT_EQ(progress.lines.load(), 0u);
+    EXPECT_EQ(r.linesWritten, 0u);
+    EXPECT_EQ(ReadFile(out), "before\r\n");
+    EXPECT_TRUE(TempLeftovers(d).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(LongLists, CancelInTheCut, ::testing::Values(Treatment::Sort, Treatment::Dedupe),
+                         [](const ::testing::TestParamInfo<Treatment>& p) { return std::string(tidy::TreatmentName(p.param)); });
+
 // What a finished run counts, and what its progress shows at the end.
 TEST(RunCounts, ReadWrittenRemovedAndFiles) {
     TempDir d;
