@@ -215,13 +215,9 @@ const std::uint32_t* DomainGrouping::Order(const RunContext& ctx, TStringList& l
     auto* order = reinterpret_cast<std::uint32_t*>(order_.get());
     // Each line goes to its domain's next place; the halves' places differ.
     const auto place = [&](std::size_t first, std::size_t last, std::vector<std::uint32_t>& cursor) {
-        for (std::size_t from = first; from < last; from += kCancelEvery) {
-            ctx.CheckCancel();
-            const std::size_t to = std::min(last, from + kCancelEvery);
-            for (std::size_t i = from; i < to; ++i)
-                order[cursor[static_cast<std::uint32_t>(list.Record(i).tag)]++] = static_cast<std::uint32_t>(i);
-            if (placed) placed->fetch_add(to - from, std::memory_order_relaxed);
-        }
+        ForEachIndex(ctx, first, last, placed, [&](std::size_t i) {
+            order[cursor[static_cast<std::uint32_t>(list.Record(i).tag)]++] = static_cast<std::uint32_t>(i);
+        });
     };
     BothAtOnce([&] { place(mid_, n, secondCursor_); }, [&] { place(0, mid_, firstCursor_); });
     return order;

@@ -121,14 +121,7 @@ std::vector<std::size_t> HoldingSink::Cut(const RunContext& ctx, std::size_t pie
     const std::shared_ptr<char> pieceBytes = AllocateBlock(n);
     const std::span<std::uint8_t> piece(reinterpret_cast<std::uint8_t*>(pieceBytes.get()), n);
     const auto findPieces = [&](std::size_t from, std::size_t to) {
-        for (std::size_t i = from; i < to; ++i) {
-            if ((i - from) % kCancelEvery == 0) {
-                ctx.CheckCancel();
-                if (cut && i > from) cut->fetch_add(kCancelEvery, std::memory_order_relaxed);
-            }
-            piece[i] = pieceOf[Prefix(list_[i])];
-        }
-        if (cut && to > from) cut->fetch_add((to - from - 1) % kCancelEvery + 1, std::memory_order_relaxed);
+        ForEachIndex(ctx, from, to, cut, [&](std::size_t i) { piece[i] = pieceOf[Prefix(list_[i])]; });
     };
     const std::size_t half = n / 2;
     BothAtOnce([&] { findPieces(half, n); }, [&] { findPieces(0, half); });

@@ -1,5 +1,8 @@
 #pragma once
 // One run's shared state: the request, the result being built, the pumps.
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <set>
 #include <string>
@@ -107,5 +110,20 @@ private:
     std::set<TOutputIdentity> claimed_;
     std::vector<TLineWriter*> idleWriters_;  // alive while the sources are read
 };
+
+// Calls step(i) for every i of [first, last), a stretch of kCancelEvery
+// at a time: the cancel flag is looked at before each stretch, and `done`,
+// when given, counts its lines once they are through. Two threads may run
+// it side by side on halves of one range.
+template <class Step>
+void ForEachIndex(const RunContext& ctx, std::size_t first, std::size_t last, std::atomic<std::uint64_t>* done,
+                  Step step) {
+    for (std::size_t from = first; from < last; from += kCancelEvery) {
+        ctx.CheckCancel();
+        const std::size_t to = std::min<std::size_t>(last, from + kCancelEvery);
+        for (std::size_t i = from; i < to; ++i) step(i);
+        if (done) done->fetch_add(to - from, std::memory_order_relaxed);
+    }
+}
 
 }  // namespace tidy::detail
